@@ -15,7 +15,9 @@ bool PlayerController::FormCreate(std::uintptr_t nativeWindow) {
     return true;
 }
 
-void PlayerController::FormDestroy() { sound_.Free(); }
+void PlayerController::FormDestroy() {
+    sound_.Free();
+}
 
 void PlayerController::SelectTrack(unsigned n) {
     const TrackEntry* row = FindTrack(n);

@@ -12,7 +12,7 @@ namespace hollow {
 // current music handle. Never tests what the sound library answers: a module that does not load
 // is skipped by the next tick.
 class PlayerController {
-public:
+  public:
     // Value passed as Init's flags, kept from the original library's call.
     static constexpr std::uint32_t kInitFlags = 16;
     static constexpr std::uint32_t kSampleRate = 44100;
@@ -36,7 +36,7 @@ public:
     std::uint8_t CurrentTrack() const { return currentTrack_; }
     MusicHandle CurrentMusic() const { return currentMusic_; }
 
-private:
+  private:
     SoundLibrary& sound_;
     PlayerSink& sink_;
     std::uint8_t currentTrack_ = 0;

@@ -11,7 +11,7 @@ enum class InfoLabel { Song, Tracker, Time, Size, Format };
 // What the player core needs of the main window, and nothing more. The window implements it
 // with its real widgets; tests implement it with plain recorders.
 class PlayerSink {
-public:
+  public:
     virtual ~PlayerSink() = default;
 
     // Current caption of title label n (1..10).

@@ -12,7 +12,7 @@ using MusicHandle = std::uint32_t;
 // the player stores and forwards them unchecked. Implementations never throw through this
 // interface and every call comes from the user-interface thread.
 class SoundLibrary {
-public:
+  public:
     static constexpr std::int32_t kDefaultDevice = -1;
     static constexpr std::uint32_t kDataFft256 = 0x80000000u;  // ChannelGetData: 256-sample FFT
     static constexpr std::uint32_t kError = 0xFFFFFFFFu;       // -1 as 32 bits

@@ -12,7 +12,7 @@ namespace hollow::testing {
 
 // A main window made of plain values: it keeps what the core writes and logs each write.
 class RecordingPlayerSink : public PlayerSink {
-public:
+  public:
     std::array<std::string, 11> titles{};  // [1..10], the catalogue's titles to begin with
     std::array<std::string, 5> info{"song", "tracker", "time", "size", "form"};
     std::int32_t sliderMax = 100;
@@ -28,7 +28,9 @@ public:
         }
     }
 
-    std::string TitleCaption(int n) const override { return titles.at(static_cast<std::size_t>(n)); }
+    std::string TitleCaption(int n) const override {
+        return titles.at(static_cast<std::size_t>(n));
+    }
     void SetInfoCaption(InfoLabel label, const std::string& text) override {
         info.at(static_cast<std::size_t>(label)) = text;
         writes.push_back("info " + std::to_string(static_cast<int>(label)) + " " + text);
@@ -53,7 +55,9 @@ public:
         spectrum.at(static_cast<std::size_t>(column)) = value;
         writes.push_back("column " + std::to_string(column) + " " + std::to_string(value));
     }
-    const std::string& Info(InfoLabel label) const { return info.at(static_cast<std::size_t>(label)); }
+    const std::string& Info(InfoLabel label) const {
+        return info.at(static_cast<std::size_t>(label));
+    }
 };
 
 }  // namespace hollow::testing

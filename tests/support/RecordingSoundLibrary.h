@@ -15,14 +15,14 @@ namespace hollow::testing {
 // what the test arranged. Files named in `missingFiles` fail to load; every other load gets the
 // next handle (1, 2, ...) and starts inactive until MusicPlay.
 class RecordingSoundLibrary : public SoundLibrary {
-public:
+  public:
     std::vector<std::string> calls;
     std::set<std::string> missingFiles;
     bool initSucceeds = true;
     std::uint32_t ordersPerModule = 12;
-    std::uint32_t level = 0;       // answered by ChannelGetLevel
-    std::uint32_t position = 0;    // answered by ChannelGetPosition
-    std::array<float, 256> fft{};  // copied out by ChannelGetData
+    std::uint32_t level = 0;        // answered by ChannelGetLevel
+    std::uint32_t position = 0;     // answered by ChannelGetPosition
+    std::array<float, 256> fft{};   // copied out by ChannelGetData
     std::set<MusicHandle> playing;  // handles whose channel is active
 
     std::uint32_t Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
@@ -101,7 +101,7 @@ public:
     // Marks a handle's song as played to its end.
     void EndSong(MusicHandle handle) { playing.erase(handle); }
 
-private:
+  private:
     MusicHandle nextHandle_ = 1;
     std::map<MusicHandle, std::string> loaded_;
 };

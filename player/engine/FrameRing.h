@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+namespace hollow {
+
+// What the audio thread has rendered, kept by absolute frame number so the user-interface thread
+// can look at the frames being heard right now, which lag the rendering by the output latency.
+// One writer (the audio thread) and any number of readers; writing never allocates or locks.
+class FrameRing {
+public:
+    static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at 44100 Hz
+
+    FrameRing();
+
+    // Audio thread: appends `frames` interleaved stereo frames, all rendered while the song was
+    // at order `order`.
+    void Append(const float* stereo, int frames, std::uint16_t order);
+
+    // Frames appended so far; frame numbers below this are readable (while still in the ring).
+    std::int64_t Written() const { return written_.load(std::memory_order_acquire); }
+
+    // Copies frames [first, first + count) as interleaved stereo into `stereo`. Frames before 0
+    // read as silence. False when part of the range is not written yet or already overwritten.
+    bool Read(std::int64_t first, int count, float* stereo) const;
+
+    // The order tagged on `frame`, or false when that frame is not in the ring.
+    bool OrderAt(std::int64_t frame, std::uint16_t* order) const;
+
+private:
+    static constexpr std::int64_t kMask = kCapacityFrames - 1;
+    // Readers keep this far from the writer so a block being written never overlaps a read.
+    static constexpr std::int64_t kGuardFrames = 8192;
+
+    bool Readable(std::int64_t first, std::int64_t end) const;
+
+    std::vector<float> samples_;
+    std::vector<std::uint16_t> orders_;
+    std::atomic<std::int64_t> written_{0};
+};
+
+}  // namespace hollow
