@@ -1,0 +1,108 @@
+// Prints what one tick's writes (two level bars, sixteen spectrum columns, the slider) cost,
+// including the repaints they cause, when every value changes and when none does.
+//
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QWindow>
+#include <cstdio>
+
+#include "TVrLevelBar.h"
+#include "TVrSlider.h"
+#include "TVrSpectrum.h"
+
+namespace {
+
+struct Panel {
+    QWidget window;
+    TVrLevelBar right{&window};
+    TVrLevelBar left{&window};
+    TVrSpectrum spectrum{&window};
+    TVrSlider slider{&window};
+
+    Panel() {
+        window.resize(140, 80);
+        right.setGeometry(64, 46, 65, 8);
+        left.setGeometry(0, 46, 65, 8);
+        left.setStyle(TVrLevelBar::psTopRight);
+        spectrum.setGeometry(8, 0, 115, 47);
+        slider.setGeometry(8, 56, 113, 9);
+        slider.setMaxValue(24);
+    }
+
+    // One tick's writes; `tick` decides the values, so equal ticks write equal values.
+    void write(int tick) {
+        left.setPosition((tick * 37) % 101);
+        right.setPosition((tick * 53 + 20) % 101);
+        for (int c = 0; c < 16; ++c) {
+            spectrum.setValue(c, (tick * 7 + c * 13) % 60);
+        }
+        slider.setPosition((tick / 4) % 25);
+    }
+};
+
+// Microseconds per tick, painting included.
+double Measure(Panel& panel, int ticks, bool changing) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < ticks; ++i) {
+        panel.write(changing ? i : 0);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    return static_cast<double>(clock.nsecsElapsed()) / 1000.0 / ticks;
+}
+
+// Microseconds per tick for the write calls alone (repaints only scheduled).
+double MeasureWritesOnly(Panel& panel, int ticks, bool changing) {
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < ticks; ++i) {
+        panel.write(changing ? i : 0);
+    }
+    const double perTick = static_cast<double>(clock.nsecsElapsed()) / 1000.0 / ticks;
+    QCoreApplication::processEvents();
+    return perTick;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    Panel panel;
+    panel.window.show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(panel.window.windowHandle() && panel.window.windowHandle()->isExposed()) &&
+           waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    if (!panel.window.windowHandle()->isExposed()) {
+        std::fprintf(stderr, "the window never became visible\n");
+        return 1;
+    }
+    constexpr int kTicks = 5000;
+    Measure(panel, 200, true);  // warm up caches and the backing store
+
+    const double changing = Measure(panel, kTicks, true);
+    panel.write(0);
+    QCoreApplication::processEvents();
+    const double unchanged = Measure(panel, kTicks, false);
+    const double writesChanging = MeasureWritesOnly(panel, kTicks, true);
+    panel.write(0);
+    QCoreApplication::processEvents();
+    const double writesUnchanged = MeasureWritesOnly(panel, kTicks, false);
+
+    std::printf("one tick = 2 level bars + 16 spectrum columns + slider position (%d ticks)\n",
+                kTicks);
+    std::printf("  values change, with repaint : %8.2f us/tick\n", changing);
+    std::printf("  values unchanged, with loop : %8.2f us/tick\n", unchanged);
+    std::printf("  values change, writes only  : %8.3f us/tick\n", writesChanging);
+    std::printf("  values unchanged, writes    : %8.3f us/tick\n", writesUnchanged);
+    std::printf("  tick budget                 : %8.2f us (30 ms)\n", 30000.0);
+    return 0;
+}

@@ -1,0 +1,100 @@
+#include "TVrControl.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
+    // Every pixel is painted from the frame, so Qt need not clear anything first.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+void TVrControl::setColor(const QColor& color) {
+    if (color != color_) {
+        color_ = color;
+        invalidateAll();
+    }
+}
+
+void TVrControl::setOuterOutline(VrOutline outline) {
+    if (outline != outerOutline_) {
+        outerOutline_ = outline;
+        layoutChanged();
+    }
+}
+
+void TVrControl::setOutlineColor(const QColor& color) {
+    if (color != outlineColor_) {
+        outlineColor_ = color;
+        invalidateAll();
+    }
+}
+
+void TVrControl::invalidate(const QRect& area) {
+    const QRect clipped = area & rect();
+    if (clipped.isEmpty()) {
+        return;
+    }
+    stale_ += clipped;
+    update(clipped);
+}
+
+void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {
+    const QRect clipped = area & frame.rect();
+    if (clipped.isEmpty()) {
+        return;
+    }
+    const QRgb pixel = qPremultiply(color.rgba());
+    for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        std::fill(line + clipped.left(), line + clipped.right() + 1, pixel);
+    }
+}
+
+void TVrControl::composeBackground(QImage& frame, const QRect& area) const {
+    fill(frame, area, color_);
+    if (outerOutline_ == osOuter) {
+        const QRect r = frame.rect();
+        fill(frame, area & QRect(r.left(), r.top(), r.width(), 1), outlineColor_);
+        fill(frame, area & QRect(r.left(), r.bottom(), r.width(), 1), outlineColor_);
+        fill(frame, area & QRect(r.left(), r.top(), 1, r.height()), outlineColor_);
+        fill(frame, area & QRect(r.right(), r.top(), 1, r.height()), outlineColor_);
+    }
+}
+
+void TVrControl::ensureFrame() {
+    const QImage::Format format =
+        composesTransparency() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (frame_.size() != size() || frame_.format() != format) {
+        frame_ = QImage(size(), format);
+        stale_ = QRegion(rect());
+    }
+}
+
+void TVrControl::paintEvent(QPaintEvent* event) {
+    ensureFrame();
+    if (frame_.isNull()) {
+        return;
+    }
+    if (!stale_.isEmpty()) {
+        for (const QRect& r : stale_) {
+            compose(frame_, r);
+        }
+        stale_ = QRegion();
+    }
+    QPainter painter(this);
+    // On a dense screen each frame pixel becomes a block of screen pixels: no smoothing, so
+    // one-pixel segments stay crisp.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    if (!composesTransparency()) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+    }
+    for (const QRect& r : event->region()) {
+        painter.drawImage(r, frame_, r);
+    }
+}
+
+void TVrControl::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    stale_ = QRegion(rect());
+    layoutChanged();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QWidget>
+
+// Shared base of the meter-style widgets (level bar, spectrum, slider).
+//
+// The picture is composed into an image at the widget's logical size and copied to the screen in
+// one step. Only the parts marked stale are composed again, so a value written every tick costs
+// nothing unless what it shows changes. On high-density screens the copy is an integer
+// nearest-neighbour enlargement, which keeps one-pixel segments sharp.
+//
+// The enums live here so that layout files can name them through any of the derived classes
+// (`TVrLevelBar::psTopRight`, `TVrSlider::voHorizontal`).
+class TVrControl : public QWidget {
+    Q_OBJECT
+    // Background of the whole widget.
+    Q_PROPERTY(QColor Color READ color WRITE setColor)
+    // osOuter draws a one-pixel frame round the widget in OutlineColor; osNone draws none.
+    Q_PROPERTY(VrOutline OuterOutline READ outerOutline WRITE setOuterOutline)
+    Q_PROPERTY(QColor OutlineColor READ outlineColor WRITE setOutlineColor)
+
+  public:
+    enum VrOrientation { voVertical, voHorizontal };
+    Q_ENUM(VrOrientation)
+    // Which end a meter grows from: left (horizontal) or bottom (vertical) for psBottomLeft.
+    enum VrProgressStyle { psBottomLeft, psTopRight };
+    Q_ENUM(VrProgressStyle)
+    enum VrOutline { osNone, osOuter };
+    Q_ENUM(VrOutline)
+
+    explicit TVrControl(QWidget* parent = nullptr);
+
+    QColor color() const { return color_; }
+    void setColor(const QColor& color);
+    VrOutline outerOutline() const { return outerOutline_; }
+    void setOuterOutline(VrOutline outline);
+    QColor outlineColor() const { return outlineColor_; }
+    void setOutlineColor(const QColor& color);
+
+    // Width of the frame drawn by OuterOutline (0 or 1).
+    int outlineWidth() const { return outerOutline_ == osOuter ? 1 : 0; }
+
+  protected:
+    // Redraw `area` (in logical pixels) of `frame`. The frame has the widget's size; anything the
+    // subclass does not draw inside `area` keeps its previous content.
+    virtual void compose(QImage& frame, const QRect& area) = 0;
+    // Whether the composed picture has transparent parts (then the frame carries alpha, and the
+    // subclass must clear WA_OpaquePaintEvent).
+    virtual bool composesTransparency() const { return false; }
+
+    // Size, outline or another setting that moves things changed: recompute and redraw all.
+    virtual void layoutChanged() { invalidateAll(); }
+
+    // Marks `area` stale and schedules its repaint.
+    void invalidate(const QRect& area);
+    void invalidateAll() { invalidate(rect()); }
+
+    // Background and outline over `area`; subclasses usually start their compose with it.
+    void composeBackground(QImage& frame, const QRect& area) const;
+    static void fill(QImage& frame, const QRect& area, const QColor& color);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void ensureFrame();
+
+    QColor color_{Qt::black};
+    VrOutline outerOutline_ = osOuter;
+    QColor outlineColor_{Qt::black};
+    QImage frame_;
+    QRegion stale_;
+};

@@ -1,0 +1,82 @@
+#include "TVrLevelBar.h"
+
+#include <algorithm>
+
+#include "MeterMath.h"
+
+TVrLevelBar::TVrLevelBar(QWidget* parent) : TVrMeterControl(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    resize(sizeHint());
+}
+
+int TVrLevelBar::clamped(int value) const {
+    // Raised to the minimum first, then lowered to the maximum: with an inverted range the
+    // maximum wins.
+    return std::min(std::max(value, minValue()), maxValue());
+}
+
+void TVrLevelBar::setPosition(int value) {
+    value = clamped(value);
+    if (value == position_) {
+        return;
+    }
+    position_ = value;
+    const int lit = litSegments();
+    if (lit != shownLit_) {
+        shownLit_ = lit;
+        invalidateAll();
+    }
+}
+
+void TVrLevelBar::setStyle(VrProgressStyle style) {
+    if (style != style_) {
+        style_ = style;
+        invalidateAll();
+    }
+}
+
+void TVrLevelBar::setOrientation(VrOrientation orientation) {
+    if (orientation != orientation_) {
+        orientation_ = orientation;
+        invalidateAll();
+    }
+}
+
+void TVrLevelBar::layoutChanged() {
+    position_ = clamped(position_);
+    shownLit_ = litSegments();
+    invalidateAll();
+}
+
+int TVrLevelBar::segmentCount() const {
+    const QRect content = contentRect();
+    return segmentsAlong(orientation_ == voHorizontal ? content.width() : content.height());
+}
+
+int TVrLevelBar::litSegments() const {
+    return vrmath::LitFromPercent(vrmath::PercentOf(position_, minValue(), maxValue()),
+                                  segmentCount());
+}
+
+QRect TVrLevelBar::segmentRect(int index) const {
+    const QRect content = contentRect();
+    const int offset = index * (tickHeight() + spacing());
+    if (orientation_ == voHorizontal) {
+        const int x = style_ == psBottomLeft ? content.left() + offset
+                                             : content.right() - offset - tickHeight() + 1;
+        return {x, content.top(), tickHeight(), content.height()};
+    }
+    const int y = style_ == psBottomLeft ? content.bottom() - offset - tickHeight() + 1
+                                         : content.top() + offset;
+    return {content.left(), y, content.width(), tickHeight()};
+}
+
+void TVrLevelBar::compose(QImage& frame, const QRect& area) {
+    composeBackground(frame, area);
+    const int count = segmentCount();
+    const int lit = litSegments();
+    for (int i = 0; i < count; ++i) {
+        const int zone = zoneOf(i, count);
+        fill(frame, area & segmentRect(i), i < lit ? zoneHigh(zone) : zoneLow(zone));
+    }
+}

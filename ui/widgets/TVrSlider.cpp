@@ -1,0 +1,277 @@
+#include "TVrSlider.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "MeterMath.h"
+#include "SliderThumbPicture.h"
+
+TVrSlider::TVrSlider(QWidget* parent) : TVrControl(parent), thumb_(SliderThumbPicture()) {
+    setOuterOutline(osNone);
+    setFocusPolicy(Qt::NoFocus);
+    updateCursor();
+    resize(sizeHint());
+    shownThumbX_ = thumbX();
+}
+
+void TVrSlider::setPosition(int value) {
+    // Raised to the minimum first, then lowered to the maximum: with an inverted range the
+    // maximum wins and the thumb stands at the far end.
+    value = std::min(std::max(value, minValue_), maxValue_);
+    if (value == position_) {
+        return;
+    }
+    position_ = value;
+    refresh();
+    emit positionChanged(position_);
+}
+
+void TVrSlider::setMinValue(int value) {
+    if (value == minValue_) {
+        return;
+    }
+    minValue_ = value;
+    if (position_ < minValue_) {
+        setPosition(position_);
+    }
+    refresh();
+}
+
+void TVrSlider::setMaxValue(int value) {
+    if (value == maxValue_) {
+        return;
+    }
+    maxValue_ = value;
+    // Only a maximum below the position moves it; raising the maximum leaves it alone.
+    if (maxValue_ < position_) {
+        setPosition(maxValue_);
+    }
+    refresh();
+}
+
+void TVrSlider::setThumbStates(int states) {
+    states = std::max(states, 1);
+    if (states != thumbStates_) {
+        thumbStates_ = states;
+        layoutChanged();
+    }
+}
+
+void TVrSlider::setOptions(VrSliderOptions options) {
+    options_ = options;
+    updateCursor();
+}
+
+void TVrSlider::setBorderWidth(int pixels) {
+    pixels = std::max(pixels, 0);
+    if (pixels != borderWidth_) {
+        borderWidth_ = pixels;
+        layoutChanged();
+    }
+}
+
+void TVrSlider::setBorderColor(const QColor& color) {
+    if (color != borderColor_) {
+        borderColor_ = color;
+        invalidateAll();
+    }
+}
+
+void TVrSlider::setTickWidth(int pixels) {
+    pixels = std::max(pixels, 1);
+    if (pixels != tickWidth_) {
+        tickWidth_ = pixels;
+        invalidateAll();
+    }
+}
+
+void TVrSlider::setSpacing(int pixels) {
+    pixels = std::max(pixels, 0);
+    if (pixels != spacing_) {
+        spacing_ = pixels;
+        invalidateAll();
+    }
+}
+
+void TVrSlider::setPaletteLow(const QColor& color) {
+    if (color != paletteLow_) {
+        paletteLow_ = color;
+        invalidateAll();
+    }
+}
+
+void TVrSlider::setPaletteHigh(const QColor& color) {
+    if (color != paletteHigh_) {
+        paletteHigh_ = color;
+        invalidateAll();
+    }
+}
+
+void TVrSlider::setSolidFill(bool solid) {
+    if (solid != solidFill_) {
+        solidFill_ = solid;
+        // Without the fill, what lies beneath must be painted first.
+        setAttribute(Qt::WA_OpaquePaintEvent, solidFill_);
+        invalidateAll();
+    }
+}
+
+void TVrSlider::setThumbIndent(int pixels) {
+    if (pixels != thumbIndent_) {
+        thumbIndent_ = pixels;
+        layoutChanged();
+    }
+}
+
+void TVrSlider::setThumb(const QImage& picture) {
+    thumb_ =
+        picture.isNull() ? SliderThumbPicture() : picture.convertToFormat(QImage::Format_ARGB32);
+    layoutChanged();
+}
+
+int TVrSlider::thumbStart() const {
+    return outlineWidth() + borderWidth_ + thumbIndent_;
+}
+
+int TVrSlider::thumbWidth() const {
+    return thumb_.width() / thumbStates_;
+}
+
+int TVrSlider::travel() const {
+    return std::max(width() - 2 * thumbStart() - thumbWidth(), 0);
+}
+
+int TVrSlider::thumbX() const {
+    if (maxValue_ == minValue_) {
+        return thumbStart();
+    }
+    const std::int64_t span = std::int64_t{maxValue_} - minValue_;
+    const std::int64_t offset = std::int64_t{position_} - minValue_;
+    return thumbStart() + static_cast<int>(vrmath::RoundHalfEven(travel() * offset, span));
+}
+
+int TVrSlider::positionAt(int x) const {
+    const int reach = travel();
+    if (reach == 0 || maxValue_ == minValue_) {
+        return minValue_;
+    }
+    const int along = std::clamp(x - thumbStart(), 0, reach);
+    const std::int64_t span = std::int64_t{maxValue_} - minValue_;
+    const std::int64_t value = minValue_ + vrmath::RoundHalfEven(along * span, reach);
+    return static_cast<int>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+void TVrSlider::moveThumbTo(int x) {
+    setPosition(positionAt(x));
+}
+
+void TVrSlider::refresh() {
+    const int x = thumbX();
+    if (x != shownThumbX_) {
+        shownThumbX_ = x;
+        invalidateAll();
+    }
+}
+
+void TVrSlider::layoutChanged() {
+    invalidateAll();
+    refresh();
+}
+
+void TVrSlider::updateCursor() {
+    setCursor(options_.testFlag(soHandCursor) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+void TVrSlider::compose(QImage& frame, const QRect& area) {
+    const QRect all = frame.rect();
+    if (solidFill_) {
+        fill(frame, area, color());
+    } else {
+        fill(frame, area, Qt::transparent);
+    }
+    if (outerOutline() == osOuter) {
+        const QRegion ring = QRegion(all).subtracted(all.adjusted(1, 1, -1, -1));
+        for (const QRect& r : ring) {
+            fill(frame, area & r, outlineColor());
+        }
+    }
+    const QRect outer =
+        all.adjusted(outlineWidth(), outlineWidth(), -outlineWidth(), -outlineWidth());
+    const QRect track = outer.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
+    if (borderWidth_ > 0) {
+        const QRegion ring = QRegion(outer).subtracted(track);
+        for (const QRect& r : ring) {
+            fill(frame, area & r, borderColor_);
+        }
+    }
+
+    // Marks left of the thumb's centre are lit.
+    const int x = thumbX();
+    const int centre = x + thumbWidth() / 2;
+    for (int mx = track.left(); mx <= track.right(); mx += tickWidth_ + spacing_) {
+        const QRect mark = QRect(mx, track.top(), tickWidth_, track.height()) & track;
+        fill(frame, area & mark, mx < centre ? paletteHigh_ : paletteLow_);
+    }
+
+    // Frame 0 of the picture, centred vertically; black pixels let the track show.
+    const int width = thumbWidth();
+    const int top = (height() - thumb_.height()) / 2;
+    const QRect target = QRect(x, top, width, thumb_.height()) & area;
+    for (int dy = target.top(); dy <= target.bottom(); ++dy) {
+        const auto* source = reinterpret_cast<const QRgb*>(thumb_.constScanLine(dy - top));
+        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(dy));
+        for (int dx = target.left(); dx <= target.right(); ++dx) {
+            const QRgb pixel = source[dx - x];
+            if (qAlpha(pixel) != 0 && (pixel & 0x00FFFFFF) != 0) {
+                line[dx] = qPremultiply(pixel);
+            }
+        }
+    }
+}
+
+void TVrSlider::mousePressEvent(QMouseEvent* event) {
+    // Taken in every case: a press on the slider must never become a press on the window.
+    event->accept();
+    if (event->button() != Qt::LeftButton || dragging_) {
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const int x = thumbX();
+    if (at.x() >= x && at.x() < x + thumbWidth() && at.y() >= 0 && at.y() < height()) {
+        dragging_ = true;
+        grabOffset_ = at.x() - x;
+    } else if (options_.testFlag(soActiveClick)) {
+        moveThumbTo(at.x() - thumbWidth() / 2);
+    }
+}
+
+void TVrSlider::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (dragging_) {
+        moveThumbTo(event->position().toPoint().x() - grabOffset_);
+    }
+}
+
+void TVrSlider::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        dragging_ = false;
+    }
+}
+
+void TVrSlider::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
+
+void TVrSlider::wheelEvent(QWheelEvent* event) {
+    if (!options_.testFlag(soMouseWheel)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const int notches = event->angleDelta().y() / 120;
+    if (notches != 0) {
+        setPosition(position_ + notches * keyIncrement_);
+    }
+}

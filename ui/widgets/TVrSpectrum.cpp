@@ -1,0 +1,166 @@
+#include "TVrSpectrum.h"
+
+#include <algorithm>
+
+#include "MeterMath.h"
+
+TVrSpectrum::TVrSpectrum(QWidget* parent) : TVrMeterControl(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setMaxValue(50);
+    setInnerSpace(1);
+    setColumns(16);
+    resize(sizeHint());
+}
+
+int TVrSpectrum::value(int column) const {
+    return column >= 0 && column < columns() ? values_[column] : 0;
+}
+
+void TVrSpectrum::setValue(int column, int value) {
+    if (column < 0 || column >= columns() || values_[column] == value) {
+        return;
+    }
+    values_[column] = value;
+    const int lit = litFor(value);
+    if (lit != shownLit_[column]) {
+        shownLit_[column] = lit;
+        invalidate(columnRect(column));
+    }
+}
+
+void TVrSpectrum::setColumns(int count) {
+    count = std::max(count, 0);
+    if (count == columns()) {
+        return;
+    }
+    values_.resize(count);
+    shownLit_.resize(count);
+    layoutChanged();
+}
+
+void TVrSpectrum::setBarWidth(int pixels) {
+    if (pixels != barWidth_) {
+        barWidth_ = std::max(pixels, 1);
+        layoutChanged();
+    }
+}
+
+void TVrSpectrum::setBarSpacing(int pixels) {
+    if (pixels != barSpacing_) {
+        barSpacing_ = std::max(pixels, 0);
+        layoutChanged();
+    }
+}
+
+void TVrSpectrum::setMarkerColor(const QColor& color) {
+    if (color != markerColor_) {
+        markerColor_ = color;
+        layoutChanged();
+    }
+}
+
+void TVrSpectrum::setMarkerVisible(bool visible) {
+    if (visible != markerVisible_) {
+        markerVisible_ = visible;
+        layoutChanged();
+    }
+}
+
+void TVrSpectrum::setShowInactive(bool show) {
+    if (show != showInactive_) {
+        showInactive_ = show;
+        layoutChanged();
+    }
+}
+
+void TVrSpectrum::setPlainColors(bool plain) {
+    if (plain != plainColors_) {
+        plainColors_ = plain;
+        layoutChanged();
+    }
+}
+
+void TVrSpectrum::layoutChanged() {
+    for (int c = 0; c < columns(); ++c) {
+        shownLit_[c] = litFor(values_[c]);
+    }
+    invalidateAll();
+}
+
+int TVrSpectrum::segmentsPerColumn() const {
+    return segmentsAlong(contentRect().height());
+}
+
+int TVrSpectrum::litFor(int value) const {
+    return vrmath::LitFromPercent(vrmath::PercentOf(value, minValue(), maxValue()),
+                                  segmentsPerColumn());
+}
+
+int TVrSpectrum::litSegments(int column) const {
+    return column >= 0 && column < columns() ? litFor(values_[column]) : 0;
+}
+
+QRect TVrSpectrum::columnRect(int column) const {
+    const QRect content = contentRect();
+    const QRect bar(content.left() + column * (barWidth_ + barSpacing_), content.top(), barWidth_,
+                    content.height());
+    return bar & content;
+}
+
+QColor TVrSpectrum::rampColor(int row, bool lit) const {
+    const QColor& top = lit ? zoneHigh(2) : zoneLow(2);
+    const QColor& middle = lit ? zoneHigh(1) : zoneLow(1);
+    const QColor& bottom = lit ? zoneHigh(0) : zoneLow(0);
+    const int rows = contentRect().height();
+    // The top colour turns into the middle one over the upper 30 % of the rows; from the row
+    // after that knee the middle colour runs towards the bottom one, reaching it one row below
+    // the content.
+    const int knee = (rows * 3 + 5) / 10;
+    auto mix = [](const QColor& from, const QColor& to, int step, int steps) {
+        return QColor(vrmath::RampChannel(from.red(), to.red(), step, steps),
+                      vrmath::RampChannel(from.green(), to.green(), step, steps),
+                      vrmath::RampChannel(from.blue(), to.blue(), step, steps));
+    };
+    if (row <= knee) {
+        return mix(top, middle, row, knee);
+    }
+    return mix(middle, bottom, row - knee - 1, rows - knee);
+}
+
+void TVrSpectrum::composeColumn(QImage& frame, int column) const {
+    const QRect bar = columnRect(column);
+    if (bar.isEmpty()) {
+        return;
+    }
+    fill(frame, bar, color());
+    const QRect content = contentRect();
+    const int count = segmentsPerColumn();
+    const int lit = litFor(values_[column]);
+    const int step = tickHeight() + spacing();
+    for (int j = 0; j < count; ++j) {
+        const bool isLit = j >= count - lit;
+        if (!isLit && !showInactive()) {
+            continue;
+        }
+        const int y = content.top() + j * step;
+        QColor colour;
+        if (isLit && markerVisible_ && j == count - lit) {
+            colour = markerColor_;
+        } else if (plainColors_) {
+            const int zone = zoneOf(count - 1 - j, count);
+            colour = isLit ? zoneHigh(zone) : zoneLow(zone);
+        } else {
+            colour = rampColor(y - content.top(), isLit);
+        }
+        fill(frame, QRect(bar.left(), y, bar.width(), tickHeight()) & bar, colour);
+    }
+}
+
+void TVrSpectrum::compose(QImage& frame, const QRect& area) {
+    composeBackground(frame, area);
+    for (int c = 0; c < columns(); ++c) {
+        if (columnRect(c).intersects(area)) {
+            composeColumn(frame, c);
+        }
+    }
+}

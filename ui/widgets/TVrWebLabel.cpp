@@ -1,0 +1,123 @@
+#include "TVrWebLabel.h"
+
+#include <QDesktopServices>
+#include <QEnterEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+QFont DefaultLinkFont() {
+    QFont font(QStringLiteral("Arial"));
+    font.setPixelSize(16);
+    font.setBold(true);
+    font.setUnderline(true);
+    return font;
+}
+
+}  // namespace
+
+TVrWebLabel::TVrWebLabel(QWidget* parent)
+    : QWidget(parent),
+      fontAway_(DefaultLinkFont()),
+      fontOver_(DefaultLinkFont()),
+      opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {
+    // No background of its own: the window's face shows through around the caption.
+    setAttribute(Qt::WA_NoSystemBackground, true);
+    setAutoFillBackground(false);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    resize(sizeHint());
+}
+
+void TVrWebLabel::setCaption(const QString& caption) {
+    if (caption != caption_) {
+        caption_ = caption;
+        update();
+    }
+}
+
+void TVrWebLabel::setFontAway(const QFont& font) {
+    fontAway_ = font;
+    if (!over_) {
+        update();
+    }
+}
+
+void TVrWebLabel::setColorAway(const QColor& color) {
+    colorAway_ = color;
+    if (!over_) {
+        update();
+    }
+}
+
+void TVrWebLabel::setFontOver(const QFont& font) {
+    fontOver_ = font;
+    if (over_) {
+        update();
+    }
+}
+
+void TVrWebLabel::setColorOver(const QColor& color) {
+    colorOver_ = color;
+    if (over_) {
+        update();
+    }
+}
+
+void TVrWebLabel::setOpener(Opener opener) {
+    opener_ = std::move(opener);
+}
+
+void TVrWebLabel::setOver(bool over) {
+    if (over != over_) {
+        over_ = over;
+        repaint();
+    }
+}
+
+void TVrWebLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(currentFont());
+    painter.setPen(currentColor());
+    painter.drawText(
+        rect(), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap | Qt::TextExpandTabs, caption_);
+}
+
+void TVrWebLabel::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    setOver(true);
+}
+
+void TVrWebLabel::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    setOver(false);
+}
+
+void TVrWebLabel::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        leftPressed_ = true;
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void TVrWebLabel::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    const bool wasPressed = leftPressed_;
+    leftPressed_ = false;
+    // The pointer may have been dragged off while the button was held: then it is no click.
+    if (!wasPressed || !rect().contains(event->position().toPoint())) {
+        return;
+    }
+    repaint();
+    if (opener_ && !address_.isEmpty()) {
+        // A failure is deliberately not reported: the click simply has no effect.
+        (void)opener_(QUrl(address_));
+    }
+}
