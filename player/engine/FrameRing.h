@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -11,7 +10,7 @@ namespace hollow {
 // can look at the frames being heard right now, which lag the rendering by the output latency.
 // One writer (the audio thread) and any number of readers; writing never allocates or locks.
 class FrameRing {
-public:
+  public:
     static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at 44100 Hz
 
     FrameRing();
@@ -30,7 +29,7 @@ public:
     // The order tagged on `frame`, or false when that frame is not in the ring.
     bool OrderAt(std::int64_t frame, std::uint16_t* order) const;
 
-private:
+  private:
     static constexpr std::int64_t kMask = kCapacityFrames - 1;
     // Readers keep this far from the writer so a block being written never overlaps a read.
     static constexpr std::int64_t kGuardFrames = 8192;

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "FrameRing.h"
+
+namespace openmpt {
+class module;
+}
+
+namespace hollow {
+
+// One module as the audio thread plays it. The audio thread publishes its progress here so the
+// user-interface thread can follow it without taking a lock.
+struct Voice {
+    openmpt::module* module = nullptr;
+    std::atomic<std::int64_t> firstFrame{-1};  // frame number of its first rendered frame
+    std::atomic<std::int64_t> endFrame{-1};    // one past its last frame, once it has ended
+    std::atomic<int> lastOrder{0};             // the order of its last rendered frame
+
+    void Rewind() {
+        firstFrame.store(-1);
+        endFrame.store(-1);
+        lastOrder.store(0);
+    }
+};
+
+// Renders the playing module on the audio thread into the device's buffer and the frame ring.
+// One module sounds at a time; a module that is replaced or stopped is faded out over a few
+// milliseconds so song changes do not click. The control calls (Start, Stop, Uses...) must only
+// be made while the audio callback cannot run: with the output device locked, or closed.
+class MusicMixer {
+  public:
+    static constexpr int kFadeFrames = 256;
+
+    explicit MusicMixer(int rate) : rate_(rate) {}
+
+    // Plays `voice` from its module's current position after fading out what sounds now.
+    void Start(Voice* voice);
+    // Fades `voice` out if it is sounding.
+    void Stop(const Voice* voice);
+    void StopAll();
+    // Drops every voice at once; only once the device is closed for good.
+    void Forget() { playing_ = fading_ = nullptr; }
+    // Whether the audio thread still reads `voice` or its module.
+    bool Uses(const Voice* voice) const { return voice == playing_ || voice == fading_; }
+    // Nothing playing any more and no fade under way.
+    bool Silent() const;
+
+    // Audio thread: fills `frames` interleaved stereo frames and keeps a copy in the ring.
+    void Render(float* stereo, int frames);
+
+    const FrameRing& Ring() const { return ring_; }
+
+  private:
+    static constexpr int kChunkFrames = 128;
+
+    void RenderChunk(float* stereo, int frames);
+
+    const int rate_;
+    Voice* playing_ = nullptr;
+    Voice* fading_ = nullptr;
+    int fadedFrames_ = 0;
+    std::uint16_t lastTag_ = 0;
+    std::array<float, kChunkFrames * 2> scratch_{};
+    FrameRing ring_;
+};
+
+}  // namespace hollow

@@ -1,0 +1,293 @@
+#include "OpenMptEngine.h"
+
+#include <libopenmpt/libopenmpt.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "HeardMeters.h"
+#include "ModuleFile.h"
+
+namespace hollow {
+namespace {
+
+constexpr int kRate = 44100;
+constexpr std::int64_t kFirstRetryNs = 100'000'000;
+constexpr std::int64_t kLongestRetryNs = 2'000'000'000;
+// How long Free lets the closing fade play out before it closes the device anyway.
+constexpr auto kFreeFadeBudget = std::chrono::milliseconds(300);
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Keeps the audio callback out while the mixer's state changes.
+class OutputLock {
+  public:
+    explicit OutputLock(SdlOutput& output) : output_(output) { output_.Lock(); }
+    ~OutputLock() { output_.Unlock(); }
+    OutputLock(const OutputLock&) = delete;
+    OutputLock& operator=(const OutputLock&) = delete;
+
+  private:
+    SdlOutput& output_;
+};
+
+}  // namespace
+
+OpenMptEngine::OpenMptEngine() : mixer_(kRate), clock_(kRate, 0), output_(*this) {}
+
+OpenMptEngine::~OpenMptEngine() {
+    Free();
+}
+
+void OpenMptEngine::Render(float* stereo, int frames) {
+    const std::int64_t first = mixer_.Ring().Written();
+    mixer_.Render(stereo, frames);
+    clock_.OnPeriod(NowNs(), first, frames);
+}
+
+bool OpenMptEngine::OpenOutput(std::string* reason) {
+    if (!output_.Open(rate_, reason)) {
+        return false;
+    }
+    clock_.SetLatencyFrames(
+        EstimatedLatencyFrames(SDL_GetCurrentAudioDriver(), output_.PeriodFrames()));
+    return true;
+}
+
+std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::uint32_t /*flags*/,
+                                  std::uintptr_t /*window*/) {
+    if (initialised_) {
+        lastError_ = "the sound output is already open";
+        return 0;
+    }
+    if (device != kDefaultDevice) {
+        lastError_ = "only the default sound output (-1) can be chosen";
+        return 0;
+    }
+    if (freq != static_cast<std::uint32_t>(kRate)) {
+        lastError_ = "the sound output runs at 44100 Hz only";
+        return 0;
+    }
+    std::string reason;
+    if (!OpenOutput(&reason)) {
+        lastError_ = reason;
+        return 0;
+    }
+    lastError_.clear();
+    initialised_ = true;
+    retryDelayNs_ = kFirstRetryNs;
+    return 1;
+}
+
+std::uint32_t OpenMptEngine::Start() {
+    return initialised_ ? 1 : 0;
+}
+
+void OpenMptEngine::KeepOutputAlive() {
+    if (!initialised_ || (output_.IsOpen() && !output_.IsLost())) {
+        return;
+    }
+    const std::int64_t now = NowNs();
+    if (output_.IsOpen()) {
+        // The server went away. Whatever it still held is gone; the song waits where it was.
+        output_.Close();
+        retryDelayNs_ = kFirstRetryNs;
+        retryAtNs_ = now + retryDelayNs_;
+        return;
+    }
+    if (now < retryAtNs_) {
+        return;
+    }
+    std::string reason;
+    if (OpenOutput(&reason)) {
+        retryDelayNs_ = kFirstRetryNs;
+    } else {
+        retryDelayNs_ = std::min(retryDelayNs_ * 2, kLongestRetryNs);
+        retryAtNs_ = now + retryDelayNs_;
+    }
+}
+
+void OpenMptEngine::DisposeRetired() {
+    if (retired_.empty()) {
+        return;
+    }
+    std::vector<std::unique_ptr<Song>> unused;
+    {
+        OutputLock lock(output_);
+        for (auto& song : retired_) {
+            if (!mixer_.Uses(&song->voice)) {
+                unused.push_back(std::move(song));
+            }
+        }
+    }
+    std::erase(retired_, nullptr);
+    // Destroyed here, on the calling thread, after the lock is gone.
+    unused.clear();
+}
+
+OpenMptEngine::Song* OpenMptEngine::Find(MusicHandle handle) {
+    const auto found = songs_.find(handle);
+    return found == songs_.end() ? nullptr : found->second.get();
+}
+
+std::int64_t OpenMptEngine::HeardFrame() {
+    return clock_.HeardFrame(NowNs());
+}
+
+bool OpenMptEngine::Audible(const Song& song) {
+    if (!song.played) {
+        return false;
+    }
+    const std::int64_t end = song.voice.endFrame.load(std::memory_order_acquire);
+    return end < 0 || HeardFrame() < end;
+}
+
+MusicHandle OpenMptEngine::MusicLoad(bool fromMemory, const char* file, std::uint64_t /*offset*/,
+                                     std::uint32_t /*length*/, std::uint32_t /*flags*/) {
+    KeepOutputAlive();
+    DisposeRetired();
+    if (!initialised_ || fromMemory || file == nullptr) {
+        return 0;
+    }
+    std::string reason;
+    // Loading takes milliseconds; it happens here, with the audio thread playing on untouched.
+    auto module = LoadModuleFile(file, &reason);
+    if (!module) {
+        return 0;
+    }
+    auto song = std::make_unique<Song>();
+    song->orders = static_cast<std::uint32_t>(std::max(0, module->get_num_orders()));
+    song->voice.module = module.get();
+    song->module = std::move(module);
+    while (nextHandle_ == 0 || songs_.count(nextHandle_) != 0) {
+        ++nextHandle_;
+    }
+    const MusicHandle handle = nextHandle_++;
+    songs_.emplace(handle, std::move(song));
+    return handle;
+}
+
+std::uint32_t OpenMptEngine::MusicFree(MusicHandle handle) {
+    const auto found = songs_.find(handle);
+    if (found == songs_.end()) {
+        return 0;
+    }
+    {
+        OutputLock lock(output_);
+        mixer_.Stop(&found->second->voice);
+    }
+    retired_.push_back(std::move(found->second));
+    songs_.erase(found);
+    DisposeRetired();
+    return 1;
+}
+
+std::uint32_t OpenMptEngine::MusicGetLength(MusicHandle handle, std::uint32_t playLength) {
+    const Song* song = Find(handle);
+    if (song == nullptr || playLength != 0) {
+        return kError;
+    }
+    return song->orders;
+}
+
+std::uint32_t OpenMptEngine::MusicPlay(MusicHandle handle) {
+    KeepOutputAlive();
+    Song* song = Find(handle);
+    if (song == nullptr) {
+        return 0;
+    }
+    OutputLock lock(output_);
+    // Seeking is quick; doing it here keeps the audio thread from ever seeing a half-rewound song.
+    song->module->set_position_order_row(0, 0);
+    song->voice.Rewind();
+    mixer_.Start(&song->voice);
+    song->played = true;
+    return 1;
+}
+
+std::uint32_t OpenMptEngine::ChannelIsActive(MusicHandle handle) {
+    KeepOutputAlive();
+    DisposeRetired();
+    const Song* song = Find(handle);
+    return song != nullptr && Audible(*song) ? 1 : 0;
+}
+
+std::uint32_t OpenMptEngine::ChannelGetLevel(MusicHandle handle) {
+    const Song* song = Find(handle);
+    if (song == nullptr || !Audible(*song)) {
+        return 0;
+    }
+    return HeardLevel(mixer_.Ring(), HeardFrame());
+}
+
+std::uint32_t OpenMptEngine::ChannelGetPosition(MusicHandle handle) {
+    const Song* song = Find(handle);
+    if (song == nullptr) {
+        return kError;
+    }
+    const Voice& voice = song->voice;
+    const std::int64_t heard = HeardFrame();
+    const std::int64_t first = voice.firstFrame.load(std::memory_order_acquire);
+    const std::int64_t end = voice.endFrame.load(std::memory_order_acquire);
+    if (!song->played || first < 0 || heard <= first) {
+        return 0;
+    }
+    const auto lastOrder = static_cast<std::uint32_t>(voice.lastOrder.load());
+    if (end >= 0 && heard >= end) {
+        return lastOrder;  // libopenmpt is back at order 0 by now; the last one played stays
+    }
+    std::uint16_t order = 0;
+    return mixer_.Ring().OrderAt(heard - 1, &order) ? order : lastOrder;
+}
+
+std::uint32_t OpenMptEngine::ChannelGetData(MusicHandle handle, float* buffer,
+                                            std::uint32_t flags) {
+    const Song* song = Find(handle);
+    if (flags != kDataFft256 || buffer == nullptr || song == nullptr || !song->played) {
+        return kError;
+    }
+    HeardSpectrum(mixer_.Ring(), HeardFrame(), spectrum_, buffer);
+    return Spectrum256::kSize * 2 * sizeof(float);
+}
+
+void OpenMptEngine::FadeOutAndWait() {
+    std::int64_t fadeEnd = -1;
+    const auto deadline = std::chrono::steady_clock::now() + kFreeFadeBudget;
+    {
+        OutputLock lock(output_);
+        mixer_.StopAll();
+    }
+    // Closing the device drops whatever it still holds, so let the fade be heard first.
+    while (output_.IsOpen() && !output_.IsLost() && std::chrono::steady_clock::now() < deadline) {
+        if (fadeEnd < 0) {
+            OutputLock lock(output_);
+            if (mixer_.Silent()) {
+                fadeEnd = mixer_.Ring().Written();
+            }
+        }
+        if (fadeEnd >= 0 && HeardFrame() >= fadeEnd) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::uint32_t OpenMptEngine::Free() {
+    if (!initialised_) {
+        return 0;
+    }
+    FadeOutAndWait();
+    output_.Close();
+    mixer_.Forget();
+    initialised_ = false;
+    songs_.clear();
+    retired_.clear();
+    return 1;
+}
+
+}  // namespace hollow

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HeardClock.h"
+#include "MusicMixer.h"
+#include "SdlOutput.h"
+#include "SoundLibrary.h"
+#include "Spectrum256.h"
+
+namespace openmpt {
+class module;
+}
+
+namespace hollow {
+
+// The player's sound library: libopenmpt decodes, SDL plays on its own thread, and every query
+// answers for the frame coming out of the speakers now rather than the one rendered last.
+// Modules are loaded and destroyed on the calling (user-interface) thread, never on the audio
+// thread; one module sounds at a time.
+class OpenMptEngine : public SoundLibrary, private AudioSource {
+  public:
+    OpenMptEngine();
+    ~OpenMptEngine() override;
+
+    std::uint32_t Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
+                       std::uintptr_t window) override;
+    std::uint32_t Start() override;
+    std::uint32_t MusicFree(MusicHandle handle) override;
+    MusicHandle MusicLoad(bool fromMemory, const char* file, std::uint64_t offset,
+                          std::uint32_t length, std::uint32_t flags) override;
+    std::uint32_t MusicGetLength(MusicHandle handle, std::uint32_t playLength) override;
+    std::uint32_t MusicPlay(MusicHandle handle) override;
+    std::uint32_t ChannelIsActive(MusicHandle handle) override;
+    std::uint32_t ChannelGetLevel(MusicHandle handle) override;
+    std::uint32_t ChannelGetPosition(MusicHandle handle) override;
+    std::uint32_t ChannelGetData(MusicHandle handle, float* buffer, std::uint32_t flags) override;
+    std::uint32_t Free() override;
+    std::string LastError() const override { return lastError_; }
+
+    // The output latency the meters are corrected by, in frames (for diagnostics).
+    std::int64_t LatencyFrames() const { return clock_.LatencyFrames(); }
+    // The frame being heard now.
+    std::int64_t HeardFrame();
+
+  private:
+    struct Song {
+        std::unique_ptr<openmpt::module> module;
+        Voice voice;
+        std::uint32_t orders = 0;
+        bool played = false;
+    };
+
+    void Render(float* stereo, int frames) override;
+    Song* Find(MusicHandle handle);
+    bool Audible(const Song& song);
+    // Reopens the output with back-off after it was lost; cheap when all is well.
+    void KeepOutputAlive();
+    bool OpenOutput(std::string* reason);
+    // Destroys freed modules the audio thread has let go of.
+    void DisposeRetired();
+    void FadeOutAndWait();
+
+    int rate_ = 44100;
+    bool initialised_ = false;
+    std::string lastError_;
+    MusicMixer mixer_;
+    HeardClock clock_;
+    SdlOutput output_;
+    Spectrum256 spectrum_;
+    std::map<MusicHandle, std::unique_ptr<Song>> songs_;
+    std::vector<std::unique_ptr<Song>> retired_;
+    MusicHandle nextHandle_ = 1;
+    std::int64_t retryAtNs_ = 0;
+    std::int64_t retryDelayNs_ = 0;
+};
+
+}  // namespace hollow

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "OpenMptEngine.h"
+#include "TestSongs.h"
+#include "TinyXm.h"
+
+namespace hollow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// SDL's dummy driver takes the sound at the real pace and needs no sound server.
+void UseDummyOutput() {
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+double PeakOf(const std::vector<float>& stereo, std::size_t from, std::size_t to) {
+    float peak = 0.0f;
+    for (std::size_t i = from; i < to && i < stereo.size(); ++i) {
+        peak = std::max(peak, std::fabs(stereo[i]));
+    }
+    return peak;
+}
+
+class OpenMptEngineTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder_ = new std::string(testing::MakeScratchFolder());
+        songs_ = new testing::TestSongs(*folder_);
+    }
+    static void TearDownTestSuite() {
+        delete songs_;
+        delete folder_;
+    }
+
+    void SetUp() override {
+        UseDummyOutput();
+        ASSERT_NE(engine_.Init(-1, 44100, 16, 0), 0u) << engine_.LastError();
+        engine_.Start();
+    }
+    void TearDown() override { engine_.Free(); }
+
+    MusicHandle Load(const std::string& file) {
+        return engine_.MusicLoad(false, file.c_str(), 0, 0, 1);
+    }
+
+    // Polls like the player's tick until the song is no longer heard; answers the time it took.
+    double PlayToEnd(MusicHandle music, std::vector<std::uint32_t>* positions,
+                     double limitSeconds) {
+        const auto start = Clock::now();
+        while (engine_.ChannelIsActive(music) != 0) {
+            if (positions != nullptr) {
+                positions->push_back(engine_.ChannelGetPosition(music) & 0xFFFF);
+            }
+            if (Seconds(Clock::now() - start) > limitSeconds) {
+                ADD_FAILURE() << "still playing after " << limitSeconds << " s";
+                break;
+            }
+            std::this_thread::sleep_for(milliseconds(10));
+        }
+        return Seconds(Clock::now() - start);
+    }
+
+    static std::string* folder_;
+    static testing::TestSongs* songs_;
+    OpenMptEngine engine_;
+};
+
+std::string* OpenMptEngineTest::folder_ = nullptr;
+testing::TestSongs* OpenMptEngineTest::songs_ = nullptr;
+
+TEST_F(OpenMptEngineTest, FilesThatAreNoModulesGiveHandleZero) {
+    const std::string garbage = *folder_ + "/garbage.xm";
+    testing::WriteFileBytes(garbage, std::vector<std::uint8_t>(3000, 0x5A));
+    const std::string empty = *folder_ + "/empty.xm";
+    testing::WriteFileBytes(empty, {});
+    const std::string folder = *folder_ + "/folder.xm";
+    ::mkdir(folder.c_str(), 0755);
+    std::vector<std::uint8_t> cut = testing::EncodeXm(testing::CountingSong(
+        2, 4, 125, testing::SquareSample(8, 50), 49, [](int, int) { return 64; }));
+    cut.resize(40);
+    const std::string truncated = *folder_ + "/truncated.xm";
+    testing::WriteFileBytes(truncated, cut);
+
+    for (const std::string& name :
+         {*folder_ + "/missing.xm", garbage, empty, folder, truncated, std::string()}) {
+        EXPECT_EQ(Load(name), 0u) << name;
+    }
+    EXPECT_EQ(engine_.MusicLoad(true, songs_->counting.c_str(), 0, 0, 1), 0u)
+        << "loading from memory is not offered";
+    EXPECT_EQ(engine_.MusicLoad(false, nullptr, 0, 0, 1), 0u);
+}
+
+TEST_F(OpenMptEngineTest, NamesAreResolvedAgainstTheWorkingFolder) {
+    std::array<char, 4096> previous{};
+    ASSERT_NE(::getcwd(previous.data(), previous.size()), nullptr);
+    ASSERT_EQ(::chdir(folder_->c_str()), 0);
+    const MusicHandle music = Load("counting.xm");
+    ASSERT_EQ(::chdir(previous.data()), 0);
+    EXPECT_NE(music, 0u);
+    EXPECT_EQ(engine_.MusicGetLength(music, 0), 4u);
+}
+
+TEST_F(OpenMptEngineTest, HandleZeroAndUnknownHandlesAreHarmless) {
+    for (const MusicHandle music : {0u, 77u}) {
+        std::array<float, 256> fft{};
+        fft[0] = 3.0f;
+        EXPECT_EQ(engine_.MusicGetLength(music, 0), SoundLibrary::kError);
+        EXPECT_EQ(engine_.ChannelIsActive(music), 0u);
+        EXPECT_EQ(engine_.ChannelGetLevel(music), 0u);
+        EXPECT_EQ(engine_.ChannelGetData(music, fft.data(), SoundLibrary::kDataFft256),
+                  SoundLibrary::kError);
+        EXPECT_EQ(fft[0], 3.0f) << "nothing is written for an unknown handle";
+        EXPECT_EQ(engine_.MusicPlay(music), 0u);
+        engine_.MusicFree(music);
+        engine_.MusicFree(music);
+    }
+}
+
+TEST_F(OpenMptEngineTest, PlaysEveryOrderOnceThenFallsSilentWithTheLastOrderShown) {
+    const MusicHandle music = Load(songs_->counting);
+    ASSERT_NE(music, 0u);
+    EXPECT_EQ(engine_.MusicGetLength(music, 0), 4u);
+    EXPECT_EQ(engine_.ChannelIsActive(music), 0u) << "loaded is not playing";
+    const double duration =
+        static_cast<double>(testing::RenderOffline(songs_->counting).size()) / 2.0 / 44100.0;
+
+    engine_.MusicPlay(music);
+    EXPECT_NE(engine_.ChannelIsActive(music), 0u) << "active from the moment it is started";
+    std::vector<std::uint32_t> positions;
+    const double heardFor = PlayToEnd(music, &positions, duration + 2.0);
+
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(std::set<std::uint32_t>(positions.begin(), positions.end()),
+              (std::set<std::uint32_t>{0, 1, 2, 3}));
+    // The tail is heard out: the channel stays active at least as long as the song lasts.
+    EXPECT_GE(heardFor, duration);
+    EXPECT_EQ(engine_.ChannelGetPosition(music) & 0xFFFF, 3u);
+    EXPECT_EQ(engine_.ChannelGetLevel(music), 0u);
+}
+
+TEST_F(OpenMptEngineTest, ASongThatJumpsBackEndsInsteadOfLoopingAndCanBePlayedAgain) {
+    const MusicHandle music = Load(songs_->jumpBack);
+    ASSERT_NE(music, 0u);
+    EXPECT_EQ(engine_.MusicGetLength(music, 0), 3u);
+    engine_.MusicPlay(music);
+    std::vector<std::uint32_t> positions;
+    PlayToEnd(music, &positions, 3.0);
+    EXPECT_EQ(positions.back(), 2u);
+    EXPECT_EQ(engine_.ChannelGetPosition(music) & 0xFFFF, 2u) << "the end shows the last order";
+
+    engine_.MusicPlay(music);
+    EXPECT_NE(engine_.ChannelIsActive(music), 0u);
+    EXPECT_EQ(engine_.ChannelGetPosition(music) & 0xFFFF, 0u) << "from the beginning again";
+    PlayToEnd(music, nullptr, 3.0);
+}
+
+TEST_F(OpenMptEngineTest, FreeingAPlayingSongSilencesItAndForgetsItsHandle) {
+    const MusicHandle first = Load(songs_->counting);
+    const MusicHandle second = Load(songs_->jumpBack);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, first);
+    engine_.MusicPlay(first);
+    std::this_thread::sleep_for(milliseconds(150));
+    engine_.MusicFree(first);
+    EXPECT_EQ(engine_.ChannelIsActive(first), 0u);
+    EXPECT_EQ(engine_.MusicGetLength(first, 0), SoundLibrary::kError);
+    // The other module is untouched and plays next.
+    engine_.MusicPlay(second);
+    EXPECT_NE(engine_.ChannelIsActive(second), 0u);
+    EXPECT_EQ(engine_.MusicGetLength(second, 0), 3u);
+}
+
+TEST_F(OpenMptEngineTest, LevelAndSpectrumDescribeASineBeingHeard) {
+    const MusicHandle music = Load(songs_->sine);
+    ASSERT_NE(music, 0u);
+    const std::vector<float> offline = testing::RenderOffline(songs_->sine);
+    // The steady middle of the tone, as libopenmpt renders it with the same settings.
+    const double amplitude = PeakOf(offline, offline.size() / 4, offline.size() / 2);
+    ASSERT_GT(amplitude, 0.1);
+
+    engine_.MusicPlay(music);
+    std::this_thread::sleep_for(milliseconds(700));
+    for (int reading = 0; reading < 5; ++reading) {
+        ASSERT_NE(engine_.ChannelIsActive(music), 0u);
+        const std::uint32_t level = engine_.ChannelGetLevel(music);
+        EXPECT_NEAR(static_cast<double>(level & 0xFFFF), 100.0 * amplitude, 2.0);
+        EXPECT_NEAR(static_cast<double>(level >> 16), 100.0 * amplitude, 2.0);
+
+        std::array<float, 256> fft{};
+        EXPECT_EQ(engine_.ChannelGetData(music, fft.data(), SoundLibrary::kDataFft256), 2048u);
+        const auto peak = std::max_element(fft.begin(), fft.begin() + 128) - fft.begin();
+        EXPECT_EQ(peak, 8);
+        // A centred sine of amplitude a reads a / 2 in its bin.
+        EXPECT_NEAR(fft[8], amplitude / 2.0, amplitude * 0.05);
+        for (std::size_t i = 128; i < fft.size(); ++i) {
+            ASSERT_EQ(fft[i], 0.0f) << "only the first 128 entries are written";
+        }
+        std::this_thread::sleep_for(milliseconds(90));
+    }
+
+    std::array<float, 256> untouched{};
+    EXPECT_EQ(engine_.ChannelGetData(music, untouched.data(), 0x40000000u), SoundLibrary::kError);
+    EXPECT_EQ(engine_.ChannelGetData(music, untouched.data(), 0), SoundLibrary::kError);
+    EXPECT_TRUE(std::all_of(untouched.begin(), untouched.end(), [](float v) { return v == 0.0f; }));
+}
+
+TEST(OpenMptEngineLifecycle, FreeIsHarmlessBeforeInitAfterAFailedInitAndTwice) {
+    OpenMptEngine engine;
+    engine.Free();
+    engine.Free();
+
+    // No usable driver looks to SDL just like a machine with no sound server and no card.
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    EXPECT_EQ(engine.Init(-1, 44100, 16, 0), 0u);
+    EXPECT_NE(engine.LastError().find("no-such-driver"), std::string::npos) << engine.LastError();
+    EXPECT_EQ(engine.MusicLoad(false, "anything.xm", 0, 0, 1), 0u);
+    engine.Free();
+    engine.Free();
+
+    UseDummyOutput();
+    EXPECT_EQ(engine.Init(5, 44100, 16, 0), 0u) << "only the default device";
+    EXPECT_FALSE(engine.LastError().empty());
+    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
+    EXPECT_EQ(engine.Init(-1, 44100, 16, 0), 0u) << "already open";
+    engine.Free();
+    engine.Free();
+    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << "opens again after a release";
+    engine.Free();
+}
+
+}  // namespace
+}  // namespace hollow

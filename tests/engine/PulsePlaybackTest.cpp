@@ -1,0 +1,273 @@
+// Plays a module through the real engine into a PulseAudio null sink while recording the sink's
+// monitor, then compares the recording with libopenmpt's offline rendering of the same module
+// and with the level readings the engine gave while it played.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "OpenMptEngine.h"
+#include "TestSongs.h"
+
+extern char** environ;
+
+namespace hollow {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRate = 44100;
+constexpr int kWindow = kRate / 50;  // 20 ms, the level meter's window
+
+// parec writing the null sink's monitor as raw 16-bit stereo into a file.
+class MonitorRecorder {
+  public:
+    explicit MonitorRecorder(std::string path) : path_(std::move(path)) {
+        std::vector<std::string> args = {
+            "parec",        "--device=nullsink.monitor", "--format=s16le", "--rate=44100",
+            "--channels=2", "--latency-msec=10",         "--raw",          path_};
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawnp(&pid_, "parec", nullptr, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+        }
+    }
+    ~MonitorRecorder() { Stop(); }
+
+    bool Running() const { return pid_ != 0; }
+    std::int64_t FramesSoFar() const {
+        struct stat info {};
+        return ::stat(path_.c_str(), &info) == 0 ? info.st_size / 4 : 0;
+    }
+    void Stop() {
+        if (pid_ != 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+            pid_ = 0;
+        }
+    }
+    // Left channel as floats.
+    std::vector<float> Left() const {
+        std::ifstream file(path_, std::ios::binary);
+        std::vector<char> raw((std::istreambuf_iterator<char>(file)), {});
+        std::vector<float> left;
+        for (std::size_t i = 0; i + 3 < raw.size(); i += 4) {
+            const auto value = static_cast<std::int16_t>(
+                static_cast<std::uint8_t>(raw[i]) | (static_cast<std::uint8_t>(raw[i + 1]) << 8));
+            left.push_back(static_cast<float>(value) / 32768.0f);
+        }
+        return left;
+    }
+
+  private:
+    std::string path_;
+    pid_t pid_ = 0;
+};
+
+// Peak of |x| over the 20 ms before `end`.
+double PeakBefore(const std::vector<float>& x, std::int64_t end) {
+    float peak = 0.0f;
+    for (std::int64_t i = std::max<std::int64_t>(0, end - kWindow);
+         i < std::min<std::int64_t>(end, static_cast<std::int64_t>(x.size())); ++i) {
+        peak = std::max(peak, std::fabs(x[static_cast<std::size_t>(i)]));
+    }
+    return peak;
+}
+
+double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        ma += a[i];
+        mb += b[i];
+    }
+    ma /= static_cast<double>(n);
+    mb /= static_cast<double>(n);
+    double sab = 0, saa = 0, sbb = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        sab += (a[i] - ma) * (b[i] - mb);
+        saa += (a[i] - ma) * (a[i] - ma);
+        sbb += (b[i] - mb) * (b[i] - mb);
+    }
+    return saa > 0 && sbb > 0 ? sab / std::sqrt(saa * sbb) : 0.0;
+}
+
+// The 20 ms peak envelope, one value every millisecond.
+constexpr int kStepFrames = 44;
+constexpr std::size_t kSegmentSteps = 1000;  // about a second
+
+std::vector<double> Envelope(const std::vector<float>& x) {
+    std::vector<double> envelope;
+    for (std::int64_t end = kWindow; end <= static_cast<std::int64_t>(x.size());
+         end += kStepFrames) {
+        envelope.push_back(PeakBefore(x, end));
+    }
+    return envelope;
+}
+
+// The best correlation of `segment` with any stretch of `envelope`.
+double BestMatch(const std::vector<double>& envelope, const std::vector<double>& segment) {
+    double best = -1.0;
+    for (std::size_t shift = 0; shift + segment.size() <= envelope.size(); shift += 2) {
+        const std::vector<double> part(
+            envelope.begin() + static_cast<long>(shift),
+            envelope.begin() + static_cast<long>(shift + segment.size()));
+        best = std::max(best, Correlation(part, segment));
+    }
+    return best;
+}
+
+std::string SinkInputLatencies() {
+    std::string text;
+    if (FILE* pipe = ::popen("pactl list sink-inputs 2>/dev/null | grep -iE "
+                             "'latency|application.name|process.binary'",
+                             "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, pipe) != nullptr) {
+            text += line;
+        }
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+struct Reading {
+    std::int64_t recordedFrames;  // how much of the monitor had been recorded at that moment
+    double left;                  // the engine's left level, 1 = full scale
+};
+
+TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
+    if (std::getenv("PULSE_SERVER") == nullptr) {
+        if (std::getenv("HOLLOW_SKIP_PULSE") != nullptr) {
+            GTEST_SKIP() << "PULSE_SERVER is not set and HOLLOW_SKIP_PULSE asks to skip";
+        }
+        FAIL() << "PULSE_SERVER is not set: start a PulseAudio server with a null sink named "
+                  "nullsink (scripts/services start DIR, then source DIR/env; scripts/test does "
+                  "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
+    }
+    ::unsetenv("SDL_AUDIODRIVER");  // the default path, as the player takes it
+    const std::string folder = testing::MakeScratchFolder();
+    const testing::TestSongs songs(folder);
+    const std::vector<float> offline = testing::RenderOffline(songs.pulses);
+    std::vector<float> offlineLeft;
+    for (std::size_t i = 0; i < offline.size(); i += 2) {
+        offlineLeft.push_back(offline[i]);
+    }
+
+    MonitorRecorder recorder(folder + "/monitor.raw");
+    ASSERT_TRUE(recorder.Running()) << "cannot start parec";
+    const auto recorderStart = Clock::now();
+    while (recorder.FramesSoFar() < kRate / 10 &&
+           Clock::now() - recorderStart < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(recorder.FramesSoFar(), kRate / 10) << "the monitor gives no data";
+
+    OpenMptEngine engine;
+    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
+    const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
+    ASSERT_NE(music, 0u);
+    engine.MusicPlay(music);
+    std::vector<Reading> readings;
+    std::string latencies;
+    const auto playStart = Clock::now();
+    while (engine.ChannelIsActive(music) != 0 &&
+           Clock::now() - playStart < std::chrono::seconds(15)) {
+        const std::uint32_t level = engine.ChannelGetLevel(music);
+        readings.push_back({recorder.FramesSoFar(), (level & 0xFFFF) / 100.0});
+        if (latencies.empty() && Clock::now() - playStart > std::chrono::seconds(2)) {
+            latencies = SinkInputLatencies();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const double playedFor = std::chrono::duration<double>(Clock::now() - playStart).count();
+    engine.Free();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    recorder.Stop();
+
+    std::printf("engine latency estimate: %lld frames = %.1f ms\n",
+                static_cast<long long>(engine.LatencyFrames()),
+                1000.0 * static_cast<double>(engine.LatencyFrames()) / kRate);
+    std::printf("PulseAudio reports:\n%s", latencies.c_str());
+    const double songSeconds = static_cast<double>(offlineLeft.size()) / kRate;
+    std::printf("song %.2f s, channel active for %.2f s\n", songSeconds, playedFor);
+    // Heard to its end: the song's length from its start, give or take what the meters may be off.
+    EXPECT_GE(playedFor, songSeconds - 0.015) << "the channel went quiet before the song ended";
+    EXPECT_LT(playedFor, songSeconds + 1.0);
+
+    // The recording is the music: its envelope matches the offline rendering. Each second of the
+    // song is placed on its own, so one dropout on a busy machine does not spoil the comparison.
+    const std::vector<float> recorded = recorder.Left();
+    const std::vector<double> heardEnvelope = Envelope(recorded);
+    const std::vector<double> songEnvelope = Envelope(offlineLeft);
+    ASSERT_GT(heardEnvelope.size(), songEnvelope.size())
+        << "the recording is shorter than the song";
+    std::vector<double> matches;
+    for (std::size_t from = 0; from + kSegmentSteps <= songEnvelope.size(); from += kSegmentSteps) {
+        const std::vector<double> segment(
+            songEnvelope.begin() + static_cast<long>(from),
+            songEnvelope.begin() + static_cast<long>(from + kSegmentSteps));
+        matches.push_back(BestMatch(heardEnvelope, segment));
+    }
+    std::sort(matches.begin(), matches.end());
+    const double median = matches[matches.size() / 2];
+    const double loudest = *std::max_element(heardEnvelope.begin(), heardEnvelope.end());
+    const double songLoudest = *std::max_element(songEnvelope.begin(), songEnvelope.end());
+    std::printf(
+        "recording: peak %.3f (song %.3f); per-second envelope correlation: median %.3f, "
+        "worst %.3f\n",
+        loudest, songLoudest, median, matches.front());
+    EXPECT_NEAR(loudest, songLoudest, 0.1 * songLoudest) << "the sink is not as loud as the song";
+    EXPECT_GT(median, 0.9);
+
+    // The meters follow what the sink played: each reading against the recording's last 20 ms
+    // at the moment it was taken (the monitor's own small delay is searched over).
+    double bestMeters = -1.0;
+    int bestLagMs = 0;
+    double ratio = 0.0;
+    for (int lagMs = -200; lagMs <= 200; lagMs += 2) {
+        std::vector<double> meter;
+        std::vector<double> heard;
+        for (const Reading& reading : readings) {
+            meter.push_back(reading.left);
+            heard.push_back(PeakBefore(recorded, reading.recordedFrames + lagMs * kRate / 1000));
+        }
+        const double c = Correlation(meter, heard);
+        if (c > bestMeters) {
+            bestMeters = c;
+            bestLagMs = lagMs;
+            double sumMeter = 0, sumHeard = 0;
+            for (std::size_t i = 0; i < meter.size(); ++i) {
+                sumMeter += meter[i];
+                sumHeard += heard[i];
+            }
+            ratio = sumHeard > 0 ? sumMeter / sumHeard : 0.0;
+        }
+    }
+    std::printf(
+        "meters: %zu readings, correlation %.3f with the recording %+d ms off, "
+        "level/recording %.3f\n",
+        readings.size(), bestMeters, bestLagMs, ratio);
+    EXPECT_GT(bestMeters, 0.85);
+    // The meters describe what is heard, not what was rendered last: without the latency
+    // correction they would run about 17 ms ahead on this server.
+    EXPECT_LE(std::abs(bestLagMs), 15) << "meters and sound drift apart";
+    EXPECT_NEAR(ratio, 1.0, 0.1) << "levels read on the scale of what is heard";
+}
+
+}  // namespace
+}  // namespace hollow
