@@ -1,0 +1,77 @@
+#include "JpegImage.h"
+
+#include <QFile>
+#include <QMetaObject>
+#include <QPainter>
+
+#include <exception>
+
+namespace hollow {
+
+namespace {
+
+QImage ToQImage(const DecodedPicture& picture) {
+    if (picture.palette.empty()) {
+        return QImage(picture.pixels.data(), picture.width, picture.height, picture.width * 3,
+                      QImage::Format_RGB888)
+            .copy();
+    }
+    QImage image(picture.pixels.data(), picture.width, picture.height, picture.width,
+                 QImage::Format_Indexed8);
+    QList<QRgb> table;
+    table.reserve(static_cast<qsizetype>(picture.palette.size()));
+    for (const auto& entry : picture.palette) {
+        table.push_back(qRgb(entry[0], entry[1], entry[2]));
+    }
+    image.setColorTable(table);
+    return image.copy();
+}
+
+}  // namespace
+
+JpegImage::JpegImage(QWidget* parent) : QWidget(parent) {}
+
+JpegImage::~JpegImage() = default;
+
+void JpegImage::setPicture(const QString& file) {
+    picture_ = file;
+    jpeg_.reset();
+    decoded_ = QImage();
+    decodeTried_ = false;
+    QFile source(file);
+    if (source.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = source.readAll();
+        jpeg_ =
+            std::make_unique<JpegPicture>(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+    update();
+}
+
+void JpegImage::DecodeOnce() {
+    if (decodeTried_ || !jpeg_) {
+        return;
+    }
+    decodeTried_ = true;                   // a picture that fails is not tried again at every paint
+    const bool fewColours = depth() <= 8;  // the colour depth of the desktop it is shown on
+    try {
+        decoded_ = ToQImage(
+            jpeg_->Decode(fewColours ? JpegColours::kPalette236 : JpegColours::kTrueColour));
+    } catch (...) {
+        // Raised from a queued call rather than from inside the paint, so that the error box
+        // comes up outside the painting and the window paints on as it is.
+        QMetaObject::invokeMethod(
+            this, [failure = std::current_exception()] { std::rethrow_exception(failure); },
+            Qt::QueuedConnection);
+    }
+}
+
+void JpegImage::paintEvent(QPaintEvent*) {
+    DecodeOnce();
+    if (decoded_.isNull()) {
+        return;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), decoded_);
+}
+
+}  // namespace hollow
