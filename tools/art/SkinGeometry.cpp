@@ -1,0 +1,251 @@
+#include "SkinGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "DetMath.h"
+#include "Noise.h"
+
+namespace hollow::art {
+
+const ControlRect kSkinControls[] = {
+    {"rightlevel", 400, 238, 65, 8},    {"leftlevel", 336, 238, 65, 8},
+    {"VrSpectrum1", 344, 192, 115, 47}, {"Label1", 192, 120, 105, 17},
+    {"Label2", 176, 136, 129, 17},      {"Label3", 160, 152, 65, 17},
+    {"Label4", 152, 168, 113, 17},      {"Label5", 152, 184, 129, 17},
+    {"Label6", 152, 200, 97, 17},       {"Label7", 160, 216, 49, 17},
+    {"Label8", 168, 232, 97, 17},       {"Label9", 184, 248, 81, 17},
+    {"Label10", 200, 264, 113, 17},     {"lbl_time", 424, 168, 49, 17},
+    {"lbl_size", 320, 168, 65, 17},     {"lbl_tracker", 336, 152, 129, 17},
+    {"lbl_song", 336, 136, 129, 17},    {"lbl_format", 384, 168, 33, 17},
+    {"lbl_close", 304, 296, 33, 17},    {"lbl_info", 392, 272, 33, 17},
+    {"lbl_cover", 360, 288, 41, 17},    {"VrSlider1", 344, 248, 113, 9},
+};
+const int kSkinControlCount = static_cast<int>(sizeof(kSkinControls) / sizeof(kSkinControls[0]));
+
+namespace {
+
+struct Pt {
+    double x, y;
+};
+
+// Distance to a tapering tube along a quadratic curve (radius r0 at a, r1 at c).
+double TubeField(Pt p, Pt a, Pt b, Pt c, double r0, double r1) {
+    constexpr int kSteps = 48;
+    double best = 1e9;
+    Pt prev = a;
+    for (int i = 1; i <= kSteps; ++i) {
+        const double t = double(i) / kSteps;
+        const double u = 1.0 - t;
+        const Pt cur{u * u * a.x + 2 * u * t * b.x + t * t * c.x,
+                     u * u * a.y + 2 * u * t * b.y + t * t * c.y};
+        const double dx = cur.x - prev.x;
+        const double dy = cur.y - prev.y;
+        const double len2 = dx * dx + dy * dy;
+        double s = len2 > 0 ? ((p.x - prev.x) * dx + (p.y - prev.y) * dy) / len2 : 0.0;
+        s = Clamp01(s);
+        const double qx = prev.x + s * dx - p.x;
+        const double qy = prev.y + s * dy - p.y;
+        const double along = (i - 1 + s) / kSteps;
+        const double radius = Mix(r0, r1, DetPow(along, 0.8));
+        best = std::min(best, std::sqrt(qx * qx + qy * qy) - radius);
+        prev = cur;
+    }
+    return best;
+}
+
+// Distance-like field of a superellipse with an angular ripple; negative inside.
+double BlobField(Pt p, Pt centre, double rx, double ry, double exponent, double ripple,
+                 unsigned seed) {
+    const double dx = p.x - centre.x;
+    const double dy = p.y - centre.y;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (r < 1e-9) {
+        return -std::min(rx, ry);
+    }
+    const double rho =
+        DetPow(DetPow(std::fabs(dx) / rx, exponent) + DetPow(std::fabs(dy) / ry, exponent),
+               1.0 / exponent);
+    const double theta = DetAtan2(dy, dx);
+    double wobble = 0.0;
+    for (int k = 2; k <= 9; ++k) {
+        const double phase = 6.2831853 * LatticeValue(k, 3, seed);
+        wobble += ripple / k * DetSin(k * theta + phase);
+    }
+    const double boundary = r / rho * (1.0 + wobble);
+    return r - boundary;
+}
+
+double PlateField(Pt p) {
+    // Main slab.
+    double f = BlobField(p, {318, 212}, 238, 176, 2.2, 0.09, 7);
+    // Horns: broad at the shoulders, sweeping up to the far edges; the left one the larger.
+    f = SmoothMin(f, TubeField(p, {150, 150}, {40, 150}, {3, 26}, 46, 2.0), 26);
+    f = SmoothMin(f, TubeField(p, {500, 150}, {600, 170}, {637, 80}, 38, 2.0), 24);
+    // Crest: shards of uneven height, leaning away from the middle.
+    f = SmoothMin(f, TubeField(p, {304, 66}, {298, 34}, {310, 5}, 30, 2.0), 16);
+    f = SmoothMin(f, TubeField(p, {246, 70}, {226, 46}, {196, 24}, 22, 2.0), 12);
+    f = SmoothMin(f, TubeField(p, {372, 68}, {392, 44}, {420, 26}, 20, 2.0), 12);
+    f = SmoothMin(f, TubeField(p, {430, 82}, {452, 62}, {470, 50}, 14, 2.0), 10);
+    f = SmoothMin(f, TubeField(p, {190, 86}, {170, 70}, {150, 64}, 12, 2.0), 10);
+    // Trunk and roots spreading over the bottom edge.
+    f = SmoothMin(f, TubeField(p, {318, 370}, {322, 430}, {312, 500}, 44, 34), 26);
+    f = SmoothMin(f, TubeField(p, {292, 424}, {226, 446}, {160, 494}, 24, 5), 16);
+    f = SmoothMin(f, TubeField(p, {346, 424}, {414, 442}, {470, 492}, 22, 5), 16);
+    // Weathered edge.
+    f += 8.0 * (Fbm(p.x / 42.0, p.y / 42.0, 11, 4) - 0.5);
+    f += 2.4 * (Fbm(p.x / 8.0, p.y / 8.0, 12, 2) - 0.5);
+    // Chipped: shallow notches where a ridged noise peaks.
+    const double chip = 1.0 - std::fabs(2.0 * Fbm(p.x / 16.0, p.y / 16.0, 13, 2) - 1.0);
+    f += 2.5 * SmoothStep(0.8, 0.95, chip);
+    return f;
+}
+
+double WellField(Pt p) {
+    return BlobField(p, {kWellCentreX, kWellCentreY}, 200, 140, 2.1, 0.02, 21);
+}
+
+double RoundRectField(Pt p, double left, double top, double right, double bottom, double radius) {
+    const double cx = (left + right) / 2;
+    const double cy = (top + bottom) / 2;
+    const double hx = (right - left) / 2 - radius;
+    const double hy = (bottom - top) / 2 - radius;
+    const double qx = std::fabs(p.x - cx) - hx;
+    const double qy = std::fabs(p.y - cy) - hy;
+    const double ox = std::max(qx, 0.0);
+    const double oy = std::max(qy, 0.0);
+    return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+const ControlRect& Control(const char* name) {
+    for (int i = 0; i < kSkinControlCount; ++i) {
+        if (std::string(kSkinControls[i].name) == name) {
+            return kSkinControls[i];
+        }
+    }
+    throw std::logic_error(std::string("no control ") + name);
+}
+
+// Field of a control's rectangle grown by `pad` pixels with rounded corners.
+double PaddedControl(Pt p, const char* name, double pad, double radius) {
+    const ControlRect& c = Control(name);
+    return RoundRectField(p, c.left - pad, c.top - pad, c.left + c.width + pad,
+                          c.top + c.height + pad, radius);
+}
+
+double ScreenField(Pt p) {
+    const double info = RoundRectField(p, 316, 132, 477, 189, 6);
+    const double meters = RoundRectField(p, 332, 186, 469, 262, 6);
+    return SmoothMin(info, meters, 5);
+}
+
+double ButtonField(Pt p) {
+    double f = PaddedControl(p, "lbl_close", 3, 6);
+    f = std::min(
+        f, SmoothMin(PaddedControl(p, "lbl_info", 3, 6), PaddedControl(p, "lbl_cover", 3, 6), 7));
+    return f;
+}
+
+double SmoothMax(double a, double b, double k) {
+    return -SmoothMin(-a, -b, k);
+}
+
+// The song list's window: its left side follows the arc the titles are stacked along, its right
+// side stands against the display.
+double ListField(Pt p) {
+    const double dx = p.x - 254.0;
+    const double dy = p.y - 201.0;
+    double f = std::sqrt(dx * dx + dy * dy) - 112.0;
+    f = SmoothMax(f, p.x - 315.0, 6);
+    f = SmoothMax(f, p.y - 288.0, 6);
+    f = SmoothMax(f, 112.0 - p.y, 6);
+    return f;
+}
+
+// Keeps only the part connected to the centre and fills any holes, so the window is one piece.
+void KeepOnePiece(std::vector<bool>& inside) {
+    const int w = kSkinWidth;
+    const int h = kSkinHeight;
+    auto flood = [&](std::vector<bool>& seen, int sx, int sy, bool value) {
+        std::vector<int> stack{sy * w + sx};
+        seen[size_t(sy) * w + sx] = true;
+        while (!stack.empty()) {
+            const int i = stack.back();
+            stack.pop_back();
+            const int x = i % w;
+            const int y = i / w;
+            const int nx[4] = {x - 1, x + 1, x, x};
+            const int ny[4] = {y, y, y - 1, y + 1};
+            for (int k = 0; k < 4; ++k) {
+                if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) {
+                    continue;
+                }
+                const size_t j = size_t(ny[k]) * w + nx[k];
+                if (!seen[j] && inside[j] == value) {
+                    seen[j] = true;
+                    stack.push_back(int(j));
+                }
+            }
+        }
+    };
+    std::vector<bool> body(inside.size(), false);
+    flood(body, int(kWellCentreX), int(kWellCentreY), true);
+    inside = body;
+    std::vector<bool> outside(inside.size(), false);
+    flood(outside, 0, 0, false);
+    for (size_t i = 0; i < inside.size(); ++i) {
+        inside[i] = !outside[i];
+    }
+}
+
+Plane FieldPlane(double (*field)(Pt)) {
+    Plane out(kSkinWidth, kSkinHeight);
+    for (int y = 0; y < kSkinHeight; ++y) {
+        for (int x = 0; x < kSkinWidth; ++x) {
+            out.at(x, y) = field({x + 0.5, y + 0.5});
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+SkinGeometry BuildSkinGeometry() {
+    SkinGeometry g;
+    g.plate.assign(size_t(kSkinWidth) * kSkinHeight, false);
+    for (int y = 5; y < kSkinHeight; ++y) {
+        for (int x = 4; x <= 635; ++x) {
+            g.plate[size_t(y) * kSkinWidth + x] = PlateField({x + 0.5, y + 0.5}) < 0.0;
+        }
+    }
+    KeepOnePiece(g.plate);
+    // Opening with a small disc: hair-thin tips and whiskers would look like stray pixels.
+    Plane outside(kSkinWidth, kSkinHeight);
+    for (size_t i = 0; i < g.plate.size(); ++i) {
+        outside.values[i] = g.plate[i] ? 0.0 : 1.0;
+    }
+    const Plane depth = DistanceToSet(outside);
+    Plane core(kSkinWidth, kSkinHeight);
+    for (size_t i = 0; i < g.plate.size(); ++i) {
+        core.values[i] = depth.values[i] > 1.5 ? 1.0 : 0.0;
+    }
+    const Plane nearCore = DistanceToSet(core);
+    for (size_t i = 0; i < g.plate.size(); ++i) {
+        g.plate[i] = g.plate[i] && nearCore.values[i] <= 1.5;
+    }
+    KeepOnePiece(g.plate);
+    Plane plateSet(kSkinWidth, kSkinHeight);
+    for (size_t i = 0; i < g.plate.size(); ++i) {
+        plateSet.values[i] = g.plate[i] ? 0.0 : 1.0;
+    }
+    g.plateDistance = DistanceToSet(plateSet);
+    g.wellDistance = FieldPlane(WellField);
+    g.screenDistance = FieldPlane(ScreenField);
+    g.buttonDistance = FieldPlane(ButtonField);
+    g.listDistance = FieldPlane(ListField);
+    return g;
+}
+
+}  // namespace hollow::art
