@@ -1,0 +1,251 @@
+#include "Unit1.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include "Forms.h"
+#include "HollowApplication.h"
+#include "PlaybackTick.h"
+#include "ShowWindow.h"
+#include "SkinResources.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+namespace {
+
+const QColor kIdle(192, 192, 192);    // silver
+const QColor kTitleLit(255, 255, 0);  // yellow
+const QColor kCommandLit(255, 0, 0);  // red
+
+}  // namespace
+
+TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
+    : QWidget(parent), sound_(sound), controller_(sound, *this) {
+    hollow::LoadSkinResources();
+    setupUi(this);
+    move(property("Left").toInt(), property("Top").toInt());
+    // The window has no caption bar; its name is seen only on the task bar, which shows the
+    // program's title (an empty name would leave the old-style WM_NAME blank on X11).
+    setWindowTitle(QCoreApplication::applicationName());
+    ConnectHandlers();
+}
+
+TForm1::~TForm1() {
+    try {
+        FormDestroy();
+    } catch (...) {
+        if (auto* app = hollow::HollowApplication::Instance()) {
+            app->ShowException(std::current_exception());
+        }
+    }
+}
+
+bool TForm1::FormCreate() {
+    return controller_.FormCreate(static_cast<std::uintptr_t>(winId()));
+}
+
+void TForm1::FormDestroy() {
+    if (destroyed_) {
+        return;
+    }
+    destroyed_ = true;
+    controller_.FormDestroy();
+}
+
+void TForm1::ConnectHandlers() {
+    const std::array<TSkinLabel*, 10> titles = {Label1, Label2, Label3, Label4, Label5,
+                                                Label6, Label7, Label8, Label9, Label10};
+    const std::array<void (TForm1::*)(), 10> moves = {
+        &TForm1::Label1MouseMove, &TForm1::Label2MouseMove, &TForm1::Label3MouseMove,
+        &TForm1::Label4MouseMove, &TForm1::Label5MouseMove, &TForm1::Label6MouseMove,
+        &TForm1::Label7MouseMove, &TForm1::Label8MouseMove, &TForm1::Label9MouseMove,
+        &TForm1::Label10MouseMove};
+    const std::array<void (TForm1::*)(), 10> clicks = {
+        &TForm1::Label1Click, &TForm1::Label2Click, &TForm1::Label3Click, &TForm1::Label4Click,
+        &TForm1::Label5Click, &TForm1::Label6Click, &TForm1::Label7Click, &TForm1::Label8Click,
+        &TForm1::Label9Click, &TForm1::Label10Click};
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        connect(titles[i], &TSkinLabel::MouseMove, this, moves[i]);
+        connect(titles[i], &TSkinLabel::Click, this, clicks[i]);
+    }
+    connect(lbl_close, &TSkinLabel::MouseMove, this, &TForm1::lbl_closeMouseMove);
+    connect(lbl_cover, &TSkinLabel::MouseMove, this, &TForm1::lbl_coverMouseMove);
+    connect(lbl_info, &TSkinLabel::MouseMove, this, &TForm1::lbl_infoMouseMove);
+    connect(TransImage1, &TTransImage::MouseMove, this, &TForm1::TransImage1MouseMove);
+    connect(lbl_close, &TSkinLabel::Click, this, &TForm1::lbl_closeClick);
+    connect(lbl_cover, &TSkinLabel::Click, this, &TForm1::lbl_coverClick);
+    connect(lbl_info, &TSkinLabel::Click, this, &TForm1::lbl_infoClick);
+    connect(Timer1, &TTimer::Timer, this, &TForm1::Timer1Timer);
+}
+
+void TForm1::Timer1Timer() {
+    hollow::RunPlaybackTick(controller_, sound_, *this);
+}
+
+TSkinLabel* TForm1::TitleLabel(int n) const {
+    const std::array<TSkinLabel*, 10> titles = {Label1, Label2, Label3, Label4, Label5,
+                                                Label6, Label7, Label8, Label9, Label10};
+    return titles.at(static_cast<std::size_t>(n - 1));
+}
+
+void TForm1::ResetHighlight() {
+    for (int n = 1; n <= 10; ++n) {
+        TitleLabel(n)->setFontColor(kIdle);
+    }
+    lbl_close->setFontColor(kIdle);
+    lbl_cover->setFontColor(kIdle);
+    lbl_info->setFontColor(kIdle);
+    TransparentForm1->setDragable(false);
+}
+
+void TForm1::LightTitle(int n) {
+    ResetHighlight();
+    TitleLabel(n)->setFontColor(kTitleLit);
+}
+
+void TForm1::LightCommand(TSkinLabel* label) {
+    ResetHighlight();
+    label->setFontColor(kCommandLit);
+}
+
+void TForm1::Label1MouseMove() {
+    LightTitle(1);
+}
+void TForm1::Label2MouseMove() {
+    LightTitle(2);
+}
+void TForm1::Label3MouseMove() {
+    LightTitle(3);
+}
+void TForm1::Label4MouseMove() {
+    LightTitle(4);
+}
+void TForm1::Label5MouseMove() {
+    LightTitle(5);
+}
+void TForm1::Label6MouseMove() {
+    LightTitle(6);
+}
+void TForm1::Label7MouseMove() {
+    LightTitle(7);
+}
+void TForm1::Label8MouseMove() {
+    LightTitle(8);
+}
+void TForm1::Label9MouseMove() {
+    LightTitle(9);
+}
+void TForm1::Label10MouseMove() {
+    LightTitle(10);
+}
+void TForm1::lbl_closeMouseMove() {
+    LightCommand(lbl_close);
+}
+void TForm1::lbl_coverMouseMove() {
+    LightCommand(lbl_cover);
+}
+void TForm1::lbl_infoMouseMove() {
+    LightCommand(lbl_info);
+}
+
+void TForm1::TransImage1MouseMove() {
+    ResetHighlight();
+    TransparentForm1->setDragable(true);
+}
+
+void TForm1::Label1Click() {
+    controller_.SelectTrack(1);
+}
+void TForm1::Label2Click() {
+    controller_.SelectTrack(2);
+}
+void TForm1::Label3Click() {
+    controller_.SelectTrack(3);
+}
+void TForm1::Label4Click() {
+    controller_.SelectTrack(4);
+}
+void TForm1::Label5Click() {
+    controller_.SelectTrack(5);
+}
+void TForm1::Label6Click() {
+    controller_.SelectTrack(6);
+}
+void TForm1::Label7Click() {
+    controller_.SelectTrack(7);
+}
+void TForm1::Label8Click() {
+    controller_.SelectTrack(8);
+}
+void TForm1::Label9Click() {
+    controller_.SelectTrack(9);
+}
+void TForm1::Label10Click() {
+    controller_.SelectTrack(10);
+}
+
+void TForm1::lbl_closeClick() {
+    close();
+}
+
+void TForm1::lbl_coverClick() {
+    if (Form2 != nullptr) {
+        hollow::ShowWindow(*Form2);
+    }
+}
+
+void TForm1::lbl_infoClick() {
+    if (Form3 != nullptr) {
+        hollow::ShowWindow(*Form3);
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Ends the message loop once the current event is done; the shutdown then hides and
+    // destroys the windows, this one last.
+    event->ignore();
+    QCoreApplication::exit(0);
+}
+
+std::string TForm1::TitleCaption(int n) const {
+    return TitleLabel(n)->text().toStdString();
+}
+
+void TForm1::SetInfoCaption(hollow::InfoLabel label, const std::string& text) {
+    TSkinLabel* target = nullptr;
+    switch (label) {
+        case hollow::InfoLabel::Song:
+            target = lbl_song;
+            break;
+        case hollow::InfoLabel::Tracker:
+            target = lbl_tracker;
+            break;
+        case hollow::InfoLabel::Time:
+            target = lbl_time;
+            break;
+        case hollow::InfoLabel::Size:
+            target = lbl_size;
+            break;
+        case hollow::InfoLabel::Format:
+            target = lbl_format;
+            break;
+    }
+    target->setText(QString::fromStdString(text));
+}
+
+void TForm1::SetSliderMax(std::int32_t value) {
+    VrSlider1->setMaxValue(value);
+}
+void TForm1::SetSliderPosition(std::int32_t value) {
+    VrSlider1->setPosition(value);
+}
+void TForm1::SetLeftLevel(std::int32_t value) {
+    leftlevel->setPosition(value);
+}
+void TForm1::SetRightLevel(std::int32_t value) {
+    rightlevel->setPosition(value);
+}
+void TForm1::SetSpectrumColumn(int column, std::int32_t value) {
+    VrSpectrum1->setValue(column, value);
+}

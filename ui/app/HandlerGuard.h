@@ -1,0 +1,24 @@
+#pragma once
+
+#include <exception>
+#include <utility>
+
+namespace hollow {
+
+// Shows an error that escaped a handler in the application's error box; without our
+// application object (a bare test harness) the error travels on.
+void ReportHandlerError(const std::exception_ptr& error);
+
+// Runs a handler of ours and stops its errors right here. An exception that unwinds through
+// Qt's own event delivery skips Qt's clean-up there, so our controls run their handlers through
+// this; the application's notify() remains the net for everything else.
+template <typename Handler>
+void RunHandler(Handler&& handler) {
+    try {
+        std::forward<Handler>(handler)();
+    } catch (...) {
+        ReportHandlerError(std::current_exception());
+    }
+}
+
+}  // namespace hollow

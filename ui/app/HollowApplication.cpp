@@ -1,0 +1,67 @@
+#include "HollowApplication.h"
+
+#include <QFileInfo>
+#include <QIcon>
+#include <QMessageBox>
+
+#include "ApplicationTitle.h"
+#include "ErrorText.h"
+#include "Errors.h"
+#include "SkinFonts.h"
+#include "SkinResources.h"
+
+namespace hollow {
+
+void ShowCriticalBox(const QString& caption, const QString& text) {
+    // Owned by the application, not by a window: every other window is blocked while it is up.
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.setWindowModality(Qt::ApplicationModal);
+    // A message is text, never markup, whatever characters it holds.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+HollowApplication::HollowApplication(int& argc, char** argv)
+    : QApplication(argc, argv), errorPresenter_(ShowCriticalBox), fatalPresenter_(ShowCriticalBox) {
+    // The title is the application's name (WM_CLASS, the main window's caption, the error box's
+    // caption). It is deliberately not the display name: Qt appends that to every window title,
+    // and the Info and Cover windows are captioned "Info" and "Cover" alone.
+    setApplicationName(TitleFromProgramPath(applicationFilePath()));
+    // Only the main window's close ends the program; hiding the last visible window does not.
+    setQuitOnLastWindowClosed(false);
+    RegisterSkinFonts();
+    LoadSkinResources();
+    // The task bar's button and the title bars of the Info and Cover windows.
+    setWindowIcon(QIcon(QStringLiteral(":/skin/icon.png")));
+}
+
+HollowApplication* HollowApplication::Instance() {
+    return qobject_cast<HollowApplication*>(QCoreApplication::instance());
+}
+
+bool HollowApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        ShowException(std::current_exception());
+        return true;
+    }
+}
+
+void HollowApplication::ShowError(const QString& message) {
+    errorPresenter_(Title(), WithFullStop(message));
+}
+
+void HollowApplication::ShowException(const std::exception_ptr& error) {
+    ShowError(DescribeException(error).message);
+}
+
+int HollowApplication::ShowFatalError(const std::exception_ptr& error) {
+    const ErrorReport report = DescribeException(error);
+    const QString module = QFileInfo(applicationFilePath()).fileName();
+    fatalPresenter_(QStringLiteral("Application Error"),
+                    FatalErrorText(report.className, module, report.address, report.message));
+    return kExitFatal;
+}
+
+}  // namespace hollow

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+#include <QApplication>
+#include <QString>
+
+namespace hollow {
+
+// The application object. Every exception that escapes a hook, an event handler or a timer tick
+// is caught here, where Qt dispatches the call, and shown in the error box; the program then
+// goes on with the next event.
+class HollowApplication : public QApplication {
+    Q_OBJECT
+  public:
+    // Shows a box and returns when the user has dismissed it. Tests replace it so that nothing
+    // waits for a person.
+    using BoxPresenter = std::function<void(const QString& caption, const QString& text)>;
+
+    HollowApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    // The title derived from the program file's name.
+    QString Title() const { return applicationName(); }
+
+    // The ordinary error box: stop icon, OK, the message with its full stop, captioned with the
+    // title; modal to the whole application while ticks go on underneath.
+    void ShowError(const QString& message);
+    void ShowException(const std::exception_ptr& error);
+    // The box of an error that ends the program ("Application Error"); returns the exit code.
+    int ShowFatalError(const std::exception_ptr& error);
+
+    void SetErrorPresenter(BoxPresenter presenter) { errorPresenter_ = std::move(presenter); }
+    void SetFatalPresenter(BoxPresenter presenter) { fatalPresenter_ = std::move(presenter); }
+
+    static HollowApplication* Instance();
+
+    static constexpr int kExitFatal = 1;
+    static constexpr int kExitSoundRefused = 2;
+
+  private:
+    BoxPresenter errorPresenter_;
+    BoxPresenter fatalPresenter_;
+};
+
+// The standard presenter: a critical message box with a single OK, modal to the whole program
+// (Qt makes no difference between application-modal and task-modal).
+void ShowCriticalBox(const QString& caption, const QString& text);
+
+}  // namespace hollow

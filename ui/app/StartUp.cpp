@@ -1,0 +1,116 @@
+#include "StartUp.h"
+
+#include <cstdio>
+
+#include <QWidget>
+
+#include "Forms.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "Unit3.h"
+
+namespace hollow {
+
+TForm1* WindowFactory::CreateForm1(SoundLibrary& sound) {
+    return new TForm1(sound);
+}
+TForm2* WindowFactory::CreateForm2() {
+    return new TForm2();
+}
+TForm3* WindowFactory::CreateForm3() {
+    return new TForm3();
+}
+
+namespace {
+
+// Last created first; the main window's destroy hook releases the sound library, so the music
+// stops only after the windows have gone.
+void DestroyWindows() {
+    delete Form3;
+    Form3 = nullptr;
+    delete Form2;
+    Form2 = nullptr;
+    delete Form1;
+    Form1 = nullptr;
+}
+
+void HideVisibleWindows() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            window->hide();
+        }
+    }
+}
+
+// Shows the main window as the desktop started us. Desktops here hand over no show command, so
+// this is the ordinary show: visible, in front, active.
+void ShowMainWindow(QWidget& window) {
+    window.show();
+    window.raise();
+    window.activateWindow();
+}
+
+}  // namespace
+
+std::string HaltMessage(const QString& title, const SoundLibrary& sound) {
+    std::string cause = sound.LastError();
+    for (char& c : cause) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    if (cause.empty()) {
+        cause = "no reason given";
+    }
+    return title.toStdString() + ": the sound output could not be started: " + cause;
+}
+
+int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& factory) {
+    try {
+        Form1 = factory.CreateForm1(sound);
+    } catch (...) {
+        return app.ShowFatalError(std::current_exception());
+    }
+
+    bool soundStarted = true;
+    try {
+        soundStarted = Form1->FormCreate();
+    } catch (...) {
+        app.ShowException(std::current_exception());
+    }
+    if (!soundStarted) {
+        std::fprintf(stderr, "%s\n", HaltMessage(app.Title(), sound).c_str());
+        DestroyWindows();
+        return HollowApplication::kExitSoundRefused;
+    }
+
+    try {
+        Form2 = factory.CreateForm2();
+        Form3 = factory.CreateForm3();
+    } catch (...) {
+        const int code = app.ShowFatalError(std::current_exception());
+        DestroyWindows();
+        return code;
+    }
+    try {
+        // Reads readme.nfo; a failure is shown now, before any window is visible, while the
+        // main window's timer already ticks behind the box.
+        Form3->FormCreate();
+    } catch (...) {
+        app.ShowException(std::current_exception());
+    }
+
+    ShowMainWindow(*Form1);
+    const int code = QApplication::exec();
+
+    HideVisibleWindows();
+    DestroyWindows();
+    return code;
+}
+
+int RunProgram(HollowApplication& app, SoundLibrary& sound) {
+    WindowFactory factory;
+    return RunProgram(app, sound, factory);
+}
+
+}  // namespace hollow

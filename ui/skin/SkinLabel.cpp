@@ -1,0 +1,82 @@
+#include "SkinLabel.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "HandlerGuard.h"
+
+TSkinLabel::TSkinLabel(QWidget* parent) : QWidget(parent) {
+    // Hover handlers must hear moves without a pressed button.
+    setMouseTracking(true);
+    setFontHeight(fontHeight_);
+}
+
+void TSkinLabel::setText(const QString& text) {
+    if (text != text_) {
+        text_ = text;
+        update();
+    }
+}
+
+void TSkinLabel::setFontColor(const QColor& color) {
+    if (color != fontColor_) {
+        fontColor_ = color;
+        update();
+    }
+}
+
+void TSkinLabel::setFontName(const QString& name) {
+    QFont f = font();
+    f.setFamily(name);
+    setFont(f);
+}
+
+void TSkinLabel::setFontHeight(int height) {
+    fontHeight_ = height;
+    QFont f = font();
+    // A negative height counts the em in pixels; a positive one is a cell height, which for the
+    // small sizes used here is close enough to the same number of pixels.
+    f.setPixelSize(std::max(1, height < 0 ? -height : height));
+    setFont(f);
+}
+
+void TSkinLabel::setFontBold(bool bold) {
+    QFont f = font();
+    f.setBold(bold);
+    setFont(f);
+}
+
+void TSkinLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(fontColor_);
+    painter.setFont(font());
+    painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+void TSkinLabel::mousePressEvent(QMouseEvent* event) {
+    pressed_ = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void TSkinLabel::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is not the start of another click.
+    pressed_ = false;
+    event->accept();
+}
+
+void TSkinLabel::mouseReleaseEvent(QMouseEvent* event) {
+    const bool click = pressed_ && event->button() == Qt::LeftButton &&
+                       rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = false;
+    }
+    event->accept();
+    if (click) {
+        hollow::RunHandler([this] { emit Click(); });
+    }
+}
+
+void TSkinLabel::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    hollow::RunHandler([this] { emit MouseMove(); });
+}

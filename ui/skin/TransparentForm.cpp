@@ -1,0 +1,194 @@
+#include "TransparentForm.h"
+
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "Errors.h"
+#include "TransImage.h"
+
+TTransparentForm::TTransparentForm(QWidget* parent) : QWidget(parent) {
+    if (parent == nullptr || !parent->isWindow()) {
+        throw ENotifyError("Owner must be a TForm!");
+    }
+    form_ = parent;
+    // A component, not a control: it never shows and never takes the pointer.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(0, 0, 0, 0);
+    hide();
+}
+
+void TTransparentForm::setAutoTransparent(bool on) {
+    autoTransparent_ = on;
+    if (on && !outlineMade_) {
+        ApplyOutline();
+    }
+}
+
+void TTransparentForm::setAlwaysOnTop(bool on) {
+    alwaysOnTop_ = on;
+    form_->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void TTransparentForm::ApplyOutline() {
+    QRegion outline;
+    for (const TTransImage* image : form_->findChildren<TTransImage*>(Qt::FindDirectChildrenOnly)) {
+        outline += image->Outline().translated(image->pos());
+    }
+    // The frame would lie outside the outline anyway: without one the client area starts at
+    // the window's outer corner and the skin appears exactly at the window's position.
+    form_->setWindowFlag(Qt::FramelessWindowHint, true);
+    form_->setFixedSize(form_->size());
+    // Where the window system ignores the shape for drawing (Wayland), a clear background with
+    // nothing painted outside the outline shows the same silhouette.
+    form_->setAttribute(Qt::WA_TranslucentBackground, true);
+    form_->setAttribute(Qt::WA_NoSystemBackground, true);
+    form_->setMask(outline);
+    // The native window exists from here on, hidden, already shaped.
+    form_->winId();
+    outlineMade_ = true;
+    WatchSurface();
+}
+
+void TTransparentForm::WatchSurface() {
+    form_->installEventFilter(this);
+    for (QWidget* child : form_->findChildren<QWidget*>()) {
+        if (child != this && !TakesOwnPresses(child)) {
+            child->installEventFilter(this);
+        }
+    }
+}
+
+bool TTransparentForm::TakesOwnPresses(const QWidget* widget) const {
+    for (const QWidget* w = widget; w != nullptr && w != form_; w = w->parentWidget()) {
+        if (w->property("OwnWindow").toBool()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TTransparentForm::eventFilter(QObject* watched, QEvent* event) {
+    if (delivering_ || !watched->isWidgetType()) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            return OnPress(static_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
+        case QEvent::Enter:
+            // Entering the window itself, from outside or by appearing under the pointer.
+            if (watched == form_) {
+                holdNextMove_ = true;
+            }
+            return false;
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (moving_) {
+                return OnMoveWhileMoving(mouse);
+            }
+            if (holdNextMove_ && !replaying_ && mouse->buttons() == Qt::NoButton) {
+                HoldMove(static_cast<QWidget*>(watched), mouse);
+                return true;
+            }
+            return false;
+        }
+        case QEvent::MouseButtonRelease:
+            if (moving_ && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                // The move consumes its release: the press never becomes a click.
+                moving_ = false;
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+void TTransparentForm::HoldMove(QWidget* target, const QMouseEvent* event) {
+    holdNextMove_ = false;
+    held_ = HeldMove{target, event->position(), event->globalPosition(), event->timestamp()};
+    QMetaObject::invokeMethod(this, &TTransparentForm::ReplayHeldMove, Qt::QueuedConnection);
+}
+
+void TTransparentForm::ReplayHeldMove() {
+    if (!held_) {
+        return;
+    }
+    const HeldMove move = *held_;
+    held_.reset();
+    if (move.target == nullptr) {
+        return;
+    }
+    QMouseEvent replay(QEvent::MouseMove, move.position, move.globalPosition, Qt::NoButton,
+                       Qt::NoButton, QGuiApplication::keyboardModifiers());
+    replay.setTimestamp(move.timestamp);
+    replaying_ = true;
+    QCoreApplication::sendEvent(move.target, &replay);
+    replaying_ = false;
+}
+
+bool TTransparentForm::OnPress(QWidget* target, QMouseEvent* event) {
+    if (held_) {
+        if (held_->timestamp == event->timestamp() &&
+            held_->globalPosition == event->globalPosition()) {
+            // Not a motion: a press where the pointer already rested (the window appeared
+            // under it) reaches us as a move to that spot and the press, both of one instant.
+            // The pointer moved over nothing, so no label hears of it.
+            held_.reset();
+        } else {
+            ReplayHeldMove();
+        }
+    }
+    // Whatever became of the previous move's release, a new press starts afresh.
+    moving_ = false;
+    if (!dragable_ || event->button() != Qt::LeftButton) {
+        return false;
+    }
+    const QPoint global = event->globalPosition().toPoint();
+    const QWidget* hit = form_->childAt(form_->mapFromGlobal(global));
+    if (hit != nullptr && TakesOwnPresses(hit)) {
+        return false;
+    }
+    // The control under the pointer hears its button-down first, as with any press.
+    delivering_ = true;
+    QCoreApplication::sendEvent(target, event);
+    delivering_ = false;
+    // Handled here: the press must not travel on to the parents and start a second move.
+    event->accept();
+
+    moving_ = true;
+    mode_ = Mode::Pending;
+    grabOffset_ = global - form_->pos();
+    return true;
+}
+
+bool TTransparentForm::StartSystemMove() {
+    // Where a window may place itself (X11, with or without a window manager) we follow the
+    // pointer ourselves: exact, and immune to a quick click whose release reaches the window
+    // manager before the request to move, which would leave the window hanging on the pointer.
+    // Only where the compositor alone may move windows (Wayland) is it asked to. It is asked
+    // on the first motion with the button down, not at the press, for the same reason.
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return false;
+    }
+    QWindow* window = form_->windowHandle();
+    return window != nullptr && window->startSystemMove();
+}
+
+bool TTransparentForm::OnMoveWhileMoving(QMouseEvent* event) {
+    if (!event->buttons().testFlag(Qt::LeftButton)) {
+        // The compositor ended its move and kept the release: we are simply idle again.
+        moving_ = false;
+        return false;
+    }
+    if (mode_ == Mode::Pending) {
+        mode_ = StartSystemMove() ? Mode::System : Mode::Manual;
+    }
+    if (mode_ == Mode::Manual) {
+        form_->move(event->globalPosition().toPoint() - grabOffset_);
+    }
+    // Nothing of the window hears the pointer while it moves.
+    return true;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <optional>
+
+#include <QPoint>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+// The window-shaping component of a skinned window. It has nothing to show; it sits in the
+// window's layout after the visible controls so that, when AutoTransparent is switched on, the
+// skin pictures are already in place, and cuts the window to the black part of their masks: no
+// frame, nothing drawn and no pointer input outside the outline.
+//
+// While Dragable is on, a left press on the window's own surface is delivered as usual and then
+// moves the whole window until the button is released; that release is consumed, so the press
+// never becomes a click. Right presses and the second press of a double click move nothing.
+// Controls marked with the dynamic property "OwnWindow" take their own presses and never start
+// a move. The window follows the pointer by itself wherever it may place itself (X11, with or
+// without a window manager); on Wayland the compositor is asked to move it.
+class TTransparentForm : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(bool Dragable READ dragable WRITE setDragable)
+    Q_PROPERTY(bool AutoTransparent READ autoTransparent WRITE setAutoTransparent)
+    Q_PROPERTY(bool ShapesVisible READ shapesVisible WRITE setShapesVisible)
+    Q_PROPERTY(bool AlwaysOnTop READ alwaysOnTop WRITE setAlwaysOnTop)
+
+  public:
+    // The owner must be the window itself; anything else fails with "Owner must be a TForm!".
+    explicit TTransparentForm(QWidget* parent = nullptr);
+
+    bool dragable() const { return dragable_; }
+    void setDragable(bool on) { dragable_ = on; }
+    bool autoTransparent() const { return autoTransparent_; }
+    // Switching it on makes the outline, once.
+    void setAutoTransparent(bool on);
+    bool shapesVisible() const { return shapesVisible_; }
+    void setShapesVisible(bool on) { shapesVisible_ = on; }
+    bool alwaysOnTop() const { return alwaysOnTop_; }
+    void setAlwaysOnTop(bool on);
+
+    // True from a moving press until its button is released.
+    bool moving() const { return moving_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void ApplyOutline();
+    void WatchSurface();
+    bool OnPress(QWidget* target, QMouseEvent* event);
+    bool OnMoveWhileMoving(QMouseEvent* event);
+    bool StartSystemMove();
+    void HoldMove(QWidget* target, const QMouseEvent* event);
+    void ReplayHeldMove();
+    bool TakesOwnPresses(const QWidget* widget) const;
+
+    QWidget* form_ = nullptr;
+    bool dragable_ = true;
+    bool autoTransparent_ = false;
+    bool shapesVisible_ = false;
+    bool alwaysOnTop_ = false;
+    bool outlineMade_ = false;
+
+    // How the window follows the pointer: not yet decided (no motion since the press), by the
+    // compositor, or by ourselves.
+    enum class Mode { Pending, System, Manual };
+
+    bool delivering_ = false;  // a press is being handed on before a move starts
+    bool moving_ = false;      // between a move's press and its release
+    Mode mode_ = Mode::Pending;
+    QPoint grabOffset_;  // pointer position less window position at the press
+
+    // The first pointer move after the pointer entered the window waits for one turn of the
+    // event loop: when the window appeared under a resting pointer, a press there arrives as a
+    // move to that spot plus the press, and such a move must not count as a move over a label.
+    struct HeldMove {
+        QPointer<QWidget> target;
+        QPointF position;
+        QPointF globalPosition;
+        quint64 timestamp = 0;
+    };
+    bool holdNextMove_ = false;
+    bool replaying_ = false;
+    std::optional<HeldMove> held_;
+};
