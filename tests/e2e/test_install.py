@@ -1,0 +1,52 @@
+"""cmake --install: everything lands in its usual place and the desktop entry starts a working player."""
+
+import configparser
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from PIL import Image
+
+import harness as h
+from harness import E2ETestCase
+
+BUILD = os.environ.get("HOLLOW_BUILD", "")
+
+
+class InstallTest(E2ETestCase):
+    def test_installed_entry_starts_the_player_in_the_installed_album(self):
+        prefix = tempfile.mkdtemp(prefix="hd-prefix-")
+        self.addCleanup(shutil.rmtree, prefix, True)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True,
+                       timeout=120)
+
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(os.path.join(prefix, "share", "applications", "hollowdisk.desktop"))
+        e = entry["Desktop Entry"]
+        self.assertEqual(e["Type"], "Application")
+        self.assertEqual(e["Exec"], os.path.join(prefix, "bin", "Hollowdisk"))
+        self.assertEqual(e["Path"], os.path.join(prefix, "share", "hollowdisk", "album"))
+        self.assertEqual(sorted(os.listdir(e["Path"])), sorted(h.TRACK_FILES + ["readme.nfo"]))
+        icons = os.path.join(prefix, "share", "icons", "hicolor")
+        (size,) = os.listdir(icons)
+        icon = os.path.join(icons, size, "apps", e["Icon"] + ".png")
+        self.assertEqual("%dx%d" % Image.open(icon).size, size)
+
+        # Started as the desktop would: the entry's program in the entry's folder.
+        start = time.monotonic()
+        monitor = self.desktop.record("installed")
+        player = self.launch(program=e["Exec"], album=e["Path"], in_place=True)
+        self.wait_main_window(player)
+        self.wait_playing(monitor, start)
+        time.sleep(3)
+        song, scores = h.best_matching_song(monitor.from_onset(since=start))
+        self.assertEqual(song, 1, scores)
+        self.assertEqual(self.end_program(player), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
