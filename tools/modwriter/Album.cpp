@@ -55,6 +55,7 @@ SongSheet SilentVessel() {
     s.title = "The Silent Vessel";
     s.fileName = "orv-1.xm";
     s.format = Format::Xm;
+    s.doubleLowEnd = true;
     s.seconds = 393;
     s.key = 38;
     s.scale = kAeolian;
@@ -109,7 +110,7 @@ SongSheet SilentVessel() {
     s.mix.lead = 44;
     // clang-format off
     s.sections = {
-        S(8, 0, 0, 0, 1, false, 0, false, true),
+        S(8, 0, 0, 1, 1, false, 0, false, true),
         S(8, 0, 0, 1, 1, true, 0, false, true),
         S(16, 0, 1, 1, 1, true, 0, true),
         S(16, 0, 2, 2, 1, false, 1, true),
@@ -172,7 +173,7 @@ SongSheet EmbersSteelThorns() {
     s.mix.lead = 42;
     // clang-format off
     s.sections = {
-        S(8, 0, 1, 0, 0, true, 0),
+        S(8, 0, 1, 1, 0, true, 0),
         S(8, 0, 2, 2, 0, true, 0, true),
         S(16, 0, 2, 2, 2, false, 1, true),
         S(16, 1, 3, 2, 2, true, 2, true),
@@ -196,6 +197,7 @@ SongSheet NightCrawl() {
     s.title = "Night Crawl";
     s.fileName = "orv-3.xm";
     s.format = Format::Xm;
+    s.doubleLowEnd = true;
     s.seconds = 171;
     s.speed = 3;
     s.key = 45;
@@ -205,6 +207,7 @@ SongSheet NightCrawl() {
     s.kick = "x.......x.x.....";
     s.snare = "....x.......x...";
     s.hat = "x.gxx.gxx.gxx.gx";
+    s.lightKick = "x.......x.......";
     s.lightHat = "x...x...x...x...";
     s.bassRiff = "R...5...O...b...";
     s.arpPattern = "0.2.1.2.";
@@ -236,14 +239,14 @@ SongSheet NightCrawl() {
                                kit.Adsr(0.04, 0.3, 50, 0.2), NewNoteAction::NoteFade, 0.2);
     lead.vibrato = {0, 40, 3, 16};
     s.roles.lead = Add(s, lead);
-    s.mix.chord = 22;
-    s.mix.arp = 36;
+    s.mix.chord = 28;
+    s.mix.arp = 44;
     s.mix.lead = 48;
     s.mix.bass = 60;
     // clang-format off
     s.sections = {
-        S(4, 0, 0, 2, 0, true, 0),
-        S(8, 0, 1, 2, 0, true, 0),
+        S(4, 0, 1, 2, 1, true, 0),
+        S(8, 0, 1, 2, 1, true, 0),
         S(8, 0, 2, 2, 1, false, 1, true),
         S(8, 1, 2, 2, 1, true, 2),
         S(8, 0, 2, 2, 1, false, 1, true),
@@ -375,7 +378,7 @@ SongSheet BecomeSilence() {
     s.mix.kick = 48;
     // clang-format off
     s.sections = {
-        S(4, 0, 0, 0, 0, true, 0),
+        S(4, 0, 1, 1, 0, true, 0),
         S(8, 0, 1, 1, 1, true, 0),
         S(8, 0, 2, 1, 1, false, 1),
         S(4, 1, 0, 0, 1, true, 0),
@@ -438,7 +441,7 @@ SongSheet StoneBeneathRain() {
     s.mix.drone = 30;
     // clang-format off
     s.sections = {
-        S(8, 0, 0, 0, 1, false, 0, false, true),
+        S(8, 0, 0, 1, 1, false, 0, false, true),
         S(8, 0, 1, 1, 1, true, 0, true, true),
         S(16, 0, 2, 2, 1, false, 1, true, true),
         S(8, 1, 2, 2, 1, true, 2, true, true),
@@ -458,6 +461,7 @@ SongSheet Vortex() {
     s.title = "Vortex";
     s.fileName = "orv-7.xm";
     s.format = Format::Xm;
+    s.doubleLowEnd = true;
     s.seconds = 366;
     s.speed = 5;
     s.key = 43;
@@ -523,6 +527,7 @@ SongSheet WardenOfWastes() {
     s.title = "Warden Of Wastes";
     s.fileName = "orv-8.xm";
     s.format = Format::Xm;
+    s.doubleLowEnd = true;
     s.seconds = 171;
     s.beatsPerBar = 3;
     s.key = 37;
@@ -591,6 +596,7 @@ SongSheet SleepInATomb() {
     s.title = "Sleep In A Tomb";
     s.fileName = "orv-9.xm";
     s.format = Format::Xm;
+    s.doubleLowEnd = true;
     s.seconds = 240;
     s.speed = 8;
     s.rowsPerBeat = 6;
@@ -638,8 +644,8 @@ SongSheet SleepInATomb() {
     s.mix.snare = 30;
     // clang-format off
     s.sections = {
-        S(4, 0, 0, 0, 0, true, 0),
-        S(8, 0, 0, 1, 1, true, 0),
+        S(4, 0, 0, 1, 0, true, 0),
+        S(8, 0, 1, 1, 1, true, 0),
         S(16, 0, 1, 2, 1, false, 1),
         S(8, 1, 2, 2, 1, true, 2),
         S(8, 2, 1, 1, 1, true, 0),
@@ -653,12 +659,13 @@ SongSheet SleepInATomb() {
     return s;
 }
 
-// 10: the finale; strings and choir in full, a harmonised lead, toms and crashes (18 channels).
+// 10: the finale; strings and choir in full, a harmonised lead, toms and crashes (20 channels).
 SongSheet ForsakenByTheDawn() {
     SongSheet s;
     s.title = "Forsaken By The Dawn";
     s.fileName = "orv-10.xm";
     s.format = Format::Xm;
+    s.doubleLowEnd = true;
     s.seconds = 224;
     s.key = 41;
     s.scale = kAeolian;
@@ -706,14 +713,14 @@ SongSheet ForsakenByTheDawn() {
     s.roles.lead = Add(s, lead);
     s.roles.drone = Add(s, kit.Held("dark", Tone(Wave::Sine, 48, 0.5, 2, 0.5),
                                     kit.Adsr(2.0, 1.0, 40, 2.0), NewNoteAction::NoteOff, 2.0));
-    s.mix.chord = 20;
-    s.mix.layer = 16;
+    s.mix.chord = 24;
+    s.mix.layer = 20;
     s.mix.arp = 24;
     s.mix.lead = 40;
     s.mix.drone = 28;
     // clang-format off
     s.sections = {
-        S(8, 0, 0, 0, 1, true, 0, false, true),
+        S(8, 0, 0, 1, 1, true, 0, false, true),
         S(8, 0, 1, 1, 1, true, 0, true, true),
         S(16, 0, 2, 2, 1, false, 1, true),
         S(8, 1, 2, 2, 1, true, 2, true),

@@ -15,6 +15,7 @@ constexpr int kCentre = 32;
 struct Layout {
     int kick = -1, snare = -1, hat = -1, perc = -1, bass = -1, arp = -1, lead = -1, echo = -1,
         harmony = -1, drone = -1;
+    int kickDouble = -1, bassDouble = -1;  // the same part again, in unison
     std::vector<int> chord, layer;
     int count = 0;
     std::vector<int> pan;
@@ -27,16 +28,22 @@ Layout MakeLayout(const SongSheet& s) {
         return l.count++;
     };
     const Roles& r = s.roles;
-    if (r.kick)
+    if (r.kick) {
         l.kick = add(kCentre);
+        if (s.doubleLowEnd)
+            l.kickDouble = add(kCentre);
+    }
     if (r.snare)
         l.snare = add(28);
     if (r.hat)
         l.hat = add(42);
     if (r.crash || r.tom)
         l.perc = add(24);
-    if (r.bass)
+    if (r.bass) {
         l.bass = add(kCentre);
+        if (s.doubleLowEnd)
+            l.bassDouble = add(kCentre);
+    }
     if (r.chord || r.stab) {
         for (int v = 0; v < s.chordVoices; ++v)
             l.chord.push_back(add(16 + 32 * v / std::max(1, s.chordVoices - 1)));
@@ -727,6 +734,13 @@ Module Compose(const SongSheet& s) {
                 }
             }
         }
+    }
+    for (const auto& [from, to] :
+         {std::pair{layout.kick, layout.kickDouble}, std::pair{layout.bass, layout.bassDouble}}) {
+        if (to < 0)
+            continue;
+        for (int r = 0; r < grid.rows(); ++r)
+            grid.at(r, to) = grid.at(r, from);
     }
     if (s.format == Format::Xm) {
         // XM notes take the sample's panning, so the channel's place is restated on each note.

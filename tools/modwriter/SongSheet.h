@@ -70,6 +70,10 @@ struct SongSheet {
     int chordVoices = 3;
     bool layerChords = false;  // a second chord instrument doubling the chords
     int swingTicks = 0;        // note delay on odd rows of drums and bass
+    // Kick and bass each play on two channels at once. XM has no master volume and a channel
+    // can give no more than a full-scale sample at volume 64, so this is how its low end gets
+    // the weight of a mastered mix.
+    bool doubleLowEnd = false;
 
     Roles roles;
     Mix mix;

@@ -8,8 +8,7 @@
 
 #include "Album.h"
 #include "Composer.h"
-#include "ItWriter.h"
-#include "XmWriter.h"
+#include "Mastering.h"
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
@@ -23,7 +22,8 @@ int main(int argc, char** argv) {
         fs::create_directories(folder);
         for (const SongSheet& sheet : AlbumSongs()) {
             const Module module = Compose(sheet);
-            const auto bytes = sheet.format == Format::Xm ? WriteXm(module) : WriteIt(module);
+            const Mastered mastered = Master(sheet.format, module);
+            const auto& bytes = mastered.bytes;
             const fs::path file = folder / sheet.fileName;
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
             out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -34,9 +34,10 @@ int main(int argc, char** argv) {
             }
             std::printf(
                 "%-10s %3d ch  speed %d tempo %3d  %2zu orders %2zu patterns  %7.2f s  %7zu "
-                "bytes\n",
+                "bytes  gain %.3f  peak %.3f  opening %.3f\n",
                 sheet.fileName.c_str(), module.channels, module.speed, module.tempo,
-                module.orders.size(), module.patterns.size(), PlainSeconds(module), bytes.size());
+                module.orders.size(), module.patterns.size(), PlainSeconds(module), bytes.size(),
+                mastered.gain, mastered.loudness.peak, mastered.loudness.openingLevel);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "make_album: %s\n", e.what());
