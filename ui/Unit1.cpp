@@ -54,8 +54,6 @@ void TForm1::FormDestroy() {
 }
 
 void TForm1::ConnectHandlers() {
-    const std::array<TSkinLabel*, 10> titles = {Label1, Label2, Label3, Label4, Label5,
-                                                Label6, Label7, Label8, Label9, Label10};
     const std::array<void (TForm1::*)(), 10> moves = {
         &TForm1::Label1MouseMove, &TForm1::Label2MouseMove, &TForm1::Label3MouseMove,
         &TForm1::Label4MouseMove, &TForm1::Label5MouseMove, &TForm1::Label6MouseMove,
@@ -65,9 +63,10 @@ void TForm1::ConnectHandlers() {
         &TForm1::Label1Click, &TForm1::Label2Click, &TForm1::Label3Click, &TForm1::Label4Click,
         &TForm1::Label5Click, &TForm1::Label6Click, &TForm1::Label7Click, &TForm1::Label8Click,
         &TForm1::Label9Click, &TForm1::Label10Click};
-    for (std::size_t i = 0; i < titles.size(); ++i) {
-        connect(titles[i], &TSkinLabel::MouseMove, this, moves[i]);
-        connect(titles[i], &TSkinLabel::Click, this, clicks[i]);
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        TSkinLabel* title = TitleLabel(static_cast<int>(i) + 1);
+        connect(title, &TSkinLabel::MouseMove, this, moves[i]);
+        connect(title, &TSkinLabel::Click, this, clicks[i]);
     }
     connect(lbl_close, &TSkinLabel::MouseMove, this, &TForm1::lbl_closeMouseMove);
     connect(lbl_cover, &TSkinLabel::MouseMove, this, &TForm1::lbl_coverMouseMove);
