@@ -32,6 +32,8 @@ TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // No tick may reach the library once it is released, not even under an error box.
+    Timer1->setEnabled(false);
     try {
         FormDestroy();
     } catch (...) {
@@ -204,6 +206,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // Ends the message loop once the current event is done; the shutdown then hides and
     // destroys the windows, this one last.
     event->ignore();
+    // exit() only ends the loop after the current round, which may still hold a due tick.
+    Timer1->setEnabled(false);
     QCoreApplication::exit(0);
 }
 

@@ -1,5 +1,7 @@
 #include "FrameRing.h"
 
+#include <atomic>
+
 #include <algorithm>
 #include <cstring>
 
@@ -45,7 +47,9 @@ bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
             out[1] = samples_[slot * 2 + 1];
         }
     }
-    // The writer may have lapped us while we copied; then the copy is not trustworthy.
+    // The writer may have lapped us while we copied; then the copy is not trustworthy. The fence
+    // keeps the copy's loads from drifting past the second look at the writer's count.
+    std::atomic_thread_fence(std::memory_order_acquire);
     return Readable(std::max<std::int64_t>(first, 0), end);
 }
 
@@ -54,6 +58,7 @@ bool FrameRing::OrderAt(std::int64_t frame, std::uint16_t* order) const {
         return false;
     }
     *order = orders_[static_cast<std::size_t>(frame & kMask)];
+    std::atomic_thread_fence(std::memory_order_acquire);
     return Readable(frame, frame + 1);
 }
 

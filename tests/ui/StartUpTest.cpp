@@ -232,6 +232,30 @@ class StartUpTest : public QObject {
         QCOMPARE(form.lbl_song->text(), QStringLiteral("Vortex"));
     }
 
+    void ticksGoOnWhileATicksOwnErrorIsShown() {
+        class FailingOnce : public RecordingSoundLibrary {
+          public:
+            int queries = 0;
+            std::uint32_t ChannelIsActive(hollow::MusicHandle handle) override {
+                if (++queries == 2) {
+                    throw std::runtime_error("Boom");
+                }
+                return RecordingSoundLibrary::ChannelIsActive(handle);
+            }
+        } sound;
+        int queriesWhileUp = -1;
+        // A box that stays up for a while, running its own loop as a real one does.
+        app()->SetErrorPresenter([&](const QString&, const QString&) {
+            const int before = sound.queries;
+            QTest::qWait(300);
+            queriesWhileUp = sound.queries - before;
+        });
+        TForm1 form(sound);
+        QVERIFY(form.FormCreate());
+        QTRY_VERIFY(queriesWhileUp >= 0);
+        QVERIFY2(queriesWhileUp > 3, qPrintable(QString::number(queriesWhileUp)));
+    }
+
     void theErrorBoxIsAModalStopBoxWithOneOk() {
         app()->SetErrorPresenter(hollow::ShowCriticalBox);
         QString seen;

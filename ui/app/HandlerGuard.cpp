@@ -1,5 +1,7 @@
 #include "HandlerGuard.h"
 
+#include <QMetaObject>
+
 #include "HollowApplication.h"
 
 namespace hollow {
@@ -10,6 +12,15 @@ void ReportHandlerError(const std::exception_ptr& error) {
         std::rethrow_exception(error);
     }
     app->ShowException(error);
+}
+
+void ReportHandlerErrorLater(const std::exception_ptr& error) {
+    HollowApplication* app = HollowApplication::Instance();
+    if (app == nullptr) {
+        std::rethrow_exception(error);
+    }
+    QMetaObject::invokeMethod(
+        app, [app, error] { app->ShowException(error); }, Qt::QueuedConnection);
 }
 
 }  // namespace hollow

@@ -9,8 +9,9 @@ TTimer::TTimer(QWidget* parent) : QWidget(parent) {
     hide();
     // Ticks are due at the interval, not coalesced into the desktop's coarser wake-ups.
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this,
-            [this] { hollow::RunHandler([this] { emit Timer(); }); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        hollow::RunHandler([this] { emit Timer(); }, hollow::ReportHandlerErrorLater);
+    });
     Rearm();
 }
 
