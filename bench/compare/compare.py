@@ -1,0 +1,397 @@
+#!/usr/bin/python3
+"""Hollowdisk next to openmpt123, in one run, on the same module and the same private null sink.
+
+For each program and run: launch -> first audible sample (from a timestamped recording of the
+sink's monitor), CPU per second of audio (whole process, each thread, and the X server's share),
+wake-ups per second of each thread, peak RSS and the RSS swing while the pointer hovers the
+skin's labels, and, for the player, click on a title -> the new song heard (an XTest click with a
+monotonic timestamp; the new song is found in the recording by correlating it with an offline
+render). Prints medians over the runs and the player's ratios to openmpt123.
+
+    bench/compare/compare.py [--program build/ui/Hollowdisk] [--runs 3] [--seconds 8]
+
+Needs the packages of scripts/setup (openmpt123, Xvfb, openbox, PulseAudio, python3-xlib, numpy).
+Nothing here asserts a figure: the machine is shared and figures move with its load.
+"""
+
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import wave
+
+import numpy as np
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness  # noqa: E402  (layout of the main window, shared with the end-to-end tests)
+
+RATE = 44100
+AUDIBLE = 100  # of 32768: about -50 dBFS
+CLICK_SONGS = [3, 5, 3, 5, 3, 5]
+
+
+# ---------------------------------------------------------------------------------------------
+# The recording: the sink's monitor, each chunk stamped on arrival
+
+
+class Recorder:
+    """Records the null sink's monitor and maps each frame to CLOCK_MONOTONIC.
+
+    A frame's time is the arrival of the chunk holding it less the frames after it in the chunk;
+    the earliest such estimate over the whole recording (the chunk that waited least) fixes the
+    offset, so scheduling delays of single chunks do not move the time line."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(
+            ["parec", "--device=nullsink.monitor", "--raw", "--format=s16le", f"--rate={RATE}",
+             "--channels=2", "--latency-msec=5"], stdout=subprocess.PIPE, env=env)
+        self.chunks = []
+        self.frames = 0
+        self.offset = None
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        fd = self.proc.stdout.fileno()
+        pending = b""
+        while True:
+            data = os.read(fd, 4096)
+            now = time.monotonic()
+            if not data:
+                return
+            pending += data
+            usable = len(pending) - len(pending) % 4
+            if not usable:
+                continue
+            samples = np.frombuffer(pending[:usable], dtype="<i2").reshape(-1, 2)
+            pending = pending[usable:]
+            with self.lock:
+                self.frames += len(samples)
+                start = now - self.frames / RATE
+                self.offset = start if self.offset is None else min(self.offset, start)
+                self.chunks.append(samples)
+
+    def mark(self):
+        """Frame index that the monitor is at now."""
+        with self.lock:
+            return self.frames
+
+    def samples(self):
+        with self.lock:
+            return np.concatenate(self.chunks) if self.chunks else np.zeros((0, 2), np.int16), self.offset
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def first_audible_after(samples, offset, t0):
+    first = max(0, int((t0 - offset) * RATE))
+    loud = np.nonzero(np.abs(samples[first:].astype(np.int32)).max(axis=1) > AUDIBLE)[0]
+    return offset + (first + loud[0]) / RATE if loud.size else None
+
+
+# ---------------------------------------------------------------------------------------------
+# Processes: per-thread CPU (schedstat, ns) and sleeps (voluntary context switches)
+
+
+def read_threads(pid):
+    threads = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return threads
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                cpu_ns = int(f.read().split()[0])
+            with open(f"/proc/{pid}/task/{tid}/status") as f:
+                sleeps = next(int(line.split()[1]) for line in f if line.startswith("voluntary_ctxt_switches"))
+        except (FileNotFoundError, ProcessLookupError, StopIteration):
+            continue
+        threads[int(tid)] = (name, cpu_ns, sleeps)
+    return threads
+
+
+def status_kb(pid, field):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(field + ":"):
+                return int(line.split()[1])
+    return 0
+
+
+def thread_role(pid, tid, name, kind):
+    if kind == "player":
+        if tid == pid:
+            return "UI thread"
+        if name.startswith("SDLAudio"):
+            return "audio thread"
+    elif tid == pid:
+        return "main (render) thread"
+    return name
+
+
+def cpu_window(pid, xvfb_pid, seconds, rss_samples):
+    """CPU ms per second and wake-ups per second of each thread over `seconds` of playback."""
+    before, x_before = read_threads(pid), read_threads(xvfb_pid)
+    start = time.monotonic()
+    while time.monotonic() - start < seconds:
+        rss_samples.append(status_kb(pid, "VmRSS"))
+        time.sleep(0.02)
+    after, x_after = read_threads(pid), read_threads(xvfb_pid)
+    span = time.monotonic() - start
+    per_thread = {}
+    for tid, (name, cpu, sleeps) in after.items():
+        _, cpu0, sleeps0 = before.get(tid, (name, 0, 0))
+        per_thread[(tid, name)] = ((cpu - cpu0) / 1e6 / span, (sleeps - sleeps0) / span)
+    x_cpu = sum(c for _, c, _ in x_after.values()) - sum(c for _, c, _ in x_before.values())
+    return per_thread, x_cpu / 1e6 / span
+
+
+# ---------------------------------------------------------------------------------------------
+# The pointer (XTest) and the player's window
+
+
+class Pointer:
+    def __init__(self, display_name):
+        from Xlib import X, display as xdisplay
+        from Xlib.ext import xtest
+        self.X, self.xtest = X, xtest
+        self.d = xdisplay.Display(display_name)
+
+    def move(self, x, y):
+        self.xtest.fake_input(self.d, self.X.MotionNotify, x=x, y=y)
+        self.d.sync()
+
+    def click(self):
+        """Left press and release; returns the monotonic time the release was sent."""
+        self.xtest.fake_input(self.d, self.X.ButtonPress, 1)
+        self.xtest.fake_input(self.d, self.X.ButtonRelease, 1)
+        self.d.flush()
+        t = time.monotonic()
+        self.d.sync()
+        return t
+
+
+def hover_labels(pointer, pid, rss_samples, seconds=2.0):
+    """Sweeps the pointer over title labels and bare skin (each crossing repaints a label over
+    the skin)."""
+    points = [harness.center(r) for r in harness.TITLE_LABELS]
+    skin = harness.center((80, 200, 10, 10))
+    start = time.monotonic()
+    i = 0
+    while time.monotonic() - start < seconds:
+        pointer.move(*(points[i % len(points)] if i % 2 == 0 else skin))
+        i += 1
+        for _ in range(3):
+            rss_samples.append(status_kb(pid, "VmRSS"))
+            time.sleep(0.01)
+
+
+# ---------------------------------------------------------------------------------------------
+# Offline renders and locating a song in the recording
+
+
+def render_start(module, workdir, seconds=3):
+    """First `seconds` of `module` rendered by openmpt123 as the player renders it, mono float."""
+    copy = os.path.join(workdir, os.path.basename(module))
+    shutil.copy(module, copy)
+    subprocess.run(["openmpt123", "-q", "--render", "--force", "--samplerate", str(RATE), "--no-float",
+                    "--filter", "8", "--end-time", str(seconds), "--output-type", "wav", copy],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    with wave.open(copy + ".wav") as w:
+        data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, w.getnchannels())
+    return data.astype(np.float64).mean(axis=1)
+
+
+def locate(recording, template, search_from, search_to):
+    """Frame of `recording` where `template` starts, by normalised cross-correlation, with the
+    match's score (1.0 = same waveform up to gain)."""
+    onset = int(np.nonzero(np.abs(template) > AUDIBLE)[0][0])
+    tpl = template[onset:onset + RATE // 4]
+    search_from = max(0, search_from)
+    seg = recording[search_from:search_to + len(tpl)]
+    if len(seg) < len(tpl):
+        return None, 0.0
+    n = 1 << int(np.ceil(np.log2(len(seg) + len(tpl))))
+    corr = np.fft.irfft(np.fft.rfft(seg, n) * np.conj(np.fft.rfft(tpl, n)), n)[:len(seg) - len(tpl) + 1]
+    energy = np.sqrt(np.convolve(seg * seg, np.ones(len(tpl)), "valid"))
+    score = corr / (np.maximum(energy, 1e-9) * np.linalg.norm(tpl))
+    best = int(np.argmax(score))
+    return search_from + best, float(score[best])
+
+
+# ---------------------------------------------------------------------------------------------
+# One run of one program
+
+
+def run_once(kind, program, module, env, xvfb_pid, seconds, renders):
+    result = {}
+    rec = Recorder(env)
+    time.sleep(0.5)  # the monitor's first block
+    rss = []
+    if kind == "player":
+        cmd, cwd = [program], os.path.join(ROOT, "album")
+    else:
+        cmd = ["openmpt123", "--batch", "-q", "--no-details", "--samplerate", str(RATE), "--float",
+               "--filter", "8", "--driver", "pulseaudio", "--repeat", "-1", module]
+        cwd = os.path.dirname(module)
+    t0 = time.monotonic()
+    proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        deadline = t0 + 10
+        heard = None
+        while heard is None and time.monotonic() < deadline:
+            time.sleep(0.05)
+            samples, offset = rec.samples()
+            if offset is not None:
+                heard = first_audible_after(samples, offset, t0)
+        result["first_sound_ms"] = (heard - t0) * 1000 if heard else None
+        time.sleep(1.0)
+        per_thread, result["xserver_ms"] = cpu_window(proc.pid, xvfb_pid, seconds, rss)
+        result["threads"] = {}
+        for (tid, name), (cpu, wake) in per_thread.items():
+            role = thread_role(proc.pid, tid, name, kind)
+            c, w = result["threads"].get(role, (0.0, 0.0))
+            result["threads"][role] = (c + cpu, w + wake)
+        result["process_ms"] = sum(c for c, _ in result["threads"].values())
+        result["rss_swing_play_mb"] = (max(rss) - min(rss)) / 1024
+        if kind == "player":
+            pointer = Pointer(env["DISPLAY"])
+            result["peak_rss_play_mb"] = status_kb(proc.pid, "VmHWM") / 1024
+            # Peak RSS starts again from the present RSS, so the hover's own peak shows.
+            with open(f"/proc/{proc.pid}/clear_refs", "w") as f:
+                f.write("5")
+            hover = [status_kb(proc.pid, "VmRSS")]
+            hover_labels(pointer, proc.pid, hover)
+            result["rss_rise_hover_mb"] = (status_kb(proc.pid, "VmHWM") - hover[0]) / 1024
+            result["changes_ms"] = click_changes(pointer, rec, renders)
+        result["peak_rss_mb"] = max(result.get("peak_rss_play_mb", 0), status_kb(proc.pid, "VmHWM") / 1024)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        rec.stop()
+    return result
+
+
+def click_changes(pointer, rec, renders):
+    """Click -> new song heard, in ms, for each click that could be located in the recording."""
+    found = []
+    for song in CLICK_SONGS:
+        pointer.move(*harness.center(harness.TITLE_LABELS[song - 1]))
+        time.sleep(0.25)
+        clicked = pointer.click()
+        time.sleep(1.2)
+        samples, offset = rec.samples()
+        mono = samples.astype(np.float64).mean(axis=1)
+        at = int((clicked - offset) * RATE)
+        start, score = locate(mono, renders[song], at - RATE // 10, at + RATE // 2)
+        if start is not None and score > 0.6:
+            # The song starts where the render's first audible sample lands in the recording.
+            found.append((offset + start / RATE - clicked) * 1000)
+    return found
+
+
+# ---------------------------------------------------------------------------------------------
+# Report
+
+
+def median(values):
+    values = [v for v in values if v is not None]
+    return statistics.median(values) if values else None
+
+
+def fmt(value, unit=""):
+    return "n/a" if value is None else f"{value:8.1f}{unit}"
+
+
+def ratio(a, b):
+    return "" if a is None or b in (None, 0) else f"{a / b:6.2f}x"
+
+
+def report(results, seconds):
+    p, o = results["player"], results["openmpt123"]
+    rows = [
+        ("CPU per s of audio, whole process (ms/s)", "process_ms"),
+        ("X server CPU while playing (ms/s)", "xserver_ms"),
+        ("launch -> first audible sample (ms)", "first_sound_ms"),
+        ("peak RSS (MB)", "peak_rss_mb"),
+        ("RSS swing while playing (MB)", "rss_swing_play_mb"),
+    ]
+    print(f"\nmedians of {len(p)} runs each, {seconds} s of playback per run, runs interleaved\n")
+    print(f"{'measure':44s} {'player':>10s} {'openmpt123':>10s} {'ratio':>8s}")
+    for title, key in rows:
+        a, b = median([r.get(key) for r in p]), median([r.get(key) for r in o])
+        print(f"{title:44s} {fmt(a):>10s} {fmt(b):>10s} {ratio(a, b):>8s}")
+    print(f"{'peak RSS rise while hovering labels (MB)':44s} {fmt(median([r['rss_rise_hover_mb'] for r in p])):>10s}")
+    changes = [c for r in p for c in r.get("changes_ms", [])]
+    if changes:
+        print(f"{'click on a title -> new song heard (ms)':44s} {fmt(statistics.median(changes)):>10s}"
+              f"   (min {min(changes):.1f}, max {max(changes):.1f}, {len(changes)} clicks located"
+              f" of {len(CLICK_SONGS) * len(p)})")
+    print("\nthreads (CPU ms/s, wake-ups/s), medians:")
+    for kind, runs in results.items():
+        roles = sorted({role for r in runs for role in r["threads"]})
+        for role in roles:
+            cpu = median([r["threads"].get(role, (0, 0))[0] for r in runs])
+            wake = median([r["threads"].get(role, (0, 0))[1] for r in runs])
+            if cpu >= 0.05 or wake >= 1:
+                print(f"  {kind:11s} {role:24s} {cpu:8.2f} ms/s {wake:8.1f} /s")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--seconds", type=float, default=8.0)
+    args = parser.parse_args()
+    if not os.access(args.program, os.X_OK):
+        sys.exit(f"compare: no player at {args.program} (build the Hollowdisk target)")
+
+    state = tempfile.mkdtemp(prefix="hollow-compare-")
+    services = os.path.join(ROOT, "scripts", "services")
+    subprocess.run([services, "start", state], check=True)
+    try:
+        env = dict(os.environ)
+        with open(os.path.join(state, "env")) as f:
+            for line in f:
+                key, _, value = line.removeprefix("export ").strip().partition("=")
+                env[key] = value
+        env.pop("WAYLAND_DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "xcb"
+        with open(os.path.join(state, "xvfb.pid")) as f:
+            xvfb_pid = int(f.read())
+        module = os.path.join(ROOT, "album", harness.TRACK_FILES[0])
+        renders = {}
+        for song in set(CLICK_SONGS):
+            renders[song] = render_start(os.path.join(ROOT, "album", harness.TRACK_FILES[song - 1]), state)
+        results = {"player": [], "openmpt123": []}
+        for i in range(args.runs):
+            for kind in results:
+                r = run_once(kind, args.program, module, env, xvfb_pid, args.seconds, renders)
+                results[kind].append(r)
+                print(f"run {i + 1} {kind}: " + ", ".join(
+                    f"{k} {v:.1f}" for k, v in r.items() if isinstance(v, float)), flush=True)
+                time.sleep(0.5)
+        report(results, args.seconds)
+    finally:
+        subprocess.run([services, "stop", state], check=False)
+        shutil.rmtree(state, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
