@@ -5,10 +5,9 @@
 #include <QString>
 #include <QWidget>
 
-// The skin picture: drawn unscaled from its top-left corner and only where its mask is black,
-// so that outside the outline nothing is painted at all (a translucent window stays clear
-// there). It carries the mask from which the window's outline is made, and reports pointer
-// moves over it.
+// The skin picture: drawn unscaled from its top-left corner, showing only where its mask is
+// black (on a translucent window it draws clear paint elsewhere). It carries the mask from which
+// the window's outline is made, and reports pointer moves over it.
 class TTransImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ picture WRITE setPicture)
@@ -41,4 +40,5 @@ class TTransImage : public QWidget {
     QString maskFile_;
     QImage picture_;
     QRegion outline_;
+    QImage cutOut_;  // the picture, clear outside the outline: made when first drawn translucent
 };

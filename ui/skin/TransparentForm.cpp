@@ -41,15 +41,27 @@ void TTransparentForm::ApplyOutline() {
     // the window's outer corner and the skin appears exactly at the window's position.
     form_->setWindowFlag(Qt::FramelessWindowHint, true);
     form_->setFixedSize(form_->size());
-    // Where the window system ignores the shape for drawing (Wayland), a clear background with
-    // nothing painted outside the outline shows the same silhouette.
-    form_->setAttribute(Qt::WA_TranslucentBackground, true);
     form_->setAttribute(Qt::WA_NoSystemBackground, true);
-    form_->setMask(outline);
-    // The native window exists from here on, hidden, already shaped.
-    form_->winId();
+    if (ShapeClipsDrawing()) {
+        // The X shape cuts both what shows and where the pointer counts, so the window can be
+        // opaque (cheaper to fill and to show than one with an alpha channel), and Qt need not
+        // know the outline: it would clip every repaint through the outline's rectangles again.
+        form_->winId();
+        form_->windowHandle()->setMask(outline);
+    } else {
+        // Where the window system ignores the shape for drawing (Wayland), a clear background
+        // with nothing painted outside the outline shows the same silhouette.
+        form_->setAttribute(Qt::WA_TranslucentBackground, true);
+        form_->setMask(outline);
+        // The native window exists from here on, hidden, already shaped.
+        form_->winId();
+    }
     outlineMade_ = true;
     WatchSurface();
+}
+
+bool TTransparentForm::ShapeClipsDrawing() {
+    return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
 void TTransparentForm::WatchSurface() {

@@ -46,6 +46,8 @@ class TTransparentForm : public QWidget {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Whether the window system's shape alone hides everything drawn outside the outline (X11).
+    static bool ShapeClipsDrawing();
     void ApplyOutline();
     void WatchSurface();
     bool OnPress(QWidget* target, QMouseEvent* event);

@@ -34,8 +34,10 @@ void TVrControl::invalidate(const QRect& area) {
     if (clipped.isEmpty()) {
         return;
     }
-    stale_ += clipped;
-    update(clipped);
+    // One rectangle per widget and round: each rectangle of the window's dirty area costs a
+    // separate copy to the screen, and composing a few unchanged pixels again costs far less.
+    stale_ |= clipped;
+    update(stale_);
 }
 
 void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {
@@ -66,7 +68,7 @@ void TVrControl::ensureFrame() {
         composesTransparency() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     if (frame_.size() != size() || frame_.format() != format) {
         frame_ = QImage(size(), format);
-        stale_ = QRegion(rect());
+        stale_ = rect();
     }
 }
 
@@ -76,10 +78,8 @@ void TVrControl::paintEvent(QPaintEvent* event) {
         return;
     }
     if (!stale_.isEmpty()) {
-        for (const QRect& r : stale_) {
-            compose(frame_, r);
-        }
-        stale_ = QRegion();
+        compose(frame_, stale_);
+        stale_ = QRect();
     }
     QPainter painter(this);
     // On a dense screen each frame pixel becomes a block of screen pixels: no smoothing, so
@@ -95,6 +95,6 @@ void TVrControl::paintEvent(QPaintEvent* event) {
 
 void TVrControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    stale_ = QRegion(rect());
+    stale_ = rect();
     layoutChanged();
 }

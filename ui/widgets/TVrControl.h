@@ -9,9 +9,10 @@
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
 //
 // The picture is composed into an image at the widget's logical size and copied to the screen in
-// one step. Only the parts marked stale are composed again, so a value written every tick costs
-// nothing unless what it shows changes. On high-density screens the copy is an integer
-// nearest-neighbour enlargement, which keeps one-pixel segments sharp.
+// one step. Only the part marked stale (one rectangle round everything that changed) is composed
+// again, so a value written every tick costs nothing unless what it shows changes. On high-density
+// screens the copy is an integer nearest-neighbour enlargement, which keeps one-pixel segments
+// sharp.
 //
 // The enums live here so that layout files can name them through any of the derived classes
 // (`TVrLevelBar::psTopRight`, `TVrSlider::voHorizontal`).
@@ -73,5 +74,5 @@ class TVrControl : public QWidget {
     VrOutline outerOutline_ = osOuter;
     QColor outlineColor_{Qt::black};
     QImage frame_;
-    QRegion stale_;
+    QRect stale_;  // bounding rectangle of what must be composed again
 };
