@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 #include <memory>
@@ -13,6 +14,9 @@ class TForm3;
 
 // The Info window: the album's readme.nfo in a text box, and a link to the makers' site.
 // Created hidden; closing it only hides it, keeping the text and anything typed into it.
+// The readme is read at start-up, but the text box takes its font and its text only when the
+// window is first shown (or the box is asked for): a window nobody opened costs no font set-up
+// on the way to the first sound.
 class TForm3 : public QWidget {
     Q_OBJECT
 
@@ -21,13 +25,22 @@ class TForm3 : public QWidget {
     ~TForm3() override;
 
     // The create hook, called once by start-up: reads readme.nfo from the working directory
-    // into Memo1. On a read failure the lines read so far stay in Memo1 and the error
+    // for Memo1. On a read failure the lines read so far are kept for Memo1 and the error
     // (hollow::ReadmeReadError) is passed on to the caller.
     void FormCreate();
 
-    QPlainTextEdit* Memo1() const;
+    // The text box, with its font and the readme's text in place.
+    QPlainTextEdit* Memo1();
     TVrWebLabel* VrWebLabel1() const;
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    void PrepareMemo();
+    void FillMemo();
+
     std::unique_ptr<Ui::TForm3> ui_;
+    QStringList pendingLines_;  // read, not yet in the box
+    bool memoReady_ = false;
 };

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -60,6 +61,8 @@ class InfoCoverWindowsTest : public QObject {
     void infoReadsReadmeFromWorkingDirectory();
     void infoMissingReadmeLeavesEmptyBoxAndRaises();
     void typedTextSurvivesCloseAndShow();
+    void infoTextShownWhicheverComesFirst_data();
+    void infoTextShownWhicheverComesFirst();
     void closingSecondaryWindowNeverQuits();
 
   private:
@@ -311,6 +314,40 @@ void InfoCoverWindowsTest::typedTextSurvivesCloseAndShow() {
 // Qt ends the program when its last window closes unless that window opts out; the Info and
 // Cover windows must opt out, or closing one while the main window is hidden or minimised
 // would end the program. Qt only quits automatically inside exec(), so each case runs there.
+void InfoCoverWindowsTest::infoTextShownWhicheverComesFirst_data() {
+    QTest::addColumn<bool>("shownFirst");
+    QTest::newRow("read, then shown") << false;
+    QTest::newRow("shown, then read") << true;
+}
+
+void InfoCoverWindowsTest::infoTextShownWhicheverComesFirst() {
+    QFETCH(bool, shownFirst);
+    std::string lines;
+    for (int i = 0; i < 80; ++i) {
+        lines += "line " + std::to_string(i) + "\r\n";
+    }
+    WriteReadme(lines);
+    TForm3 form;
+    if (shownFirst) {
+        hollow::ShowWindow(form);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.FormCreate();
+    } else {
+        form.FormCreate();
+        hollow::ShowWindow(form);
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+    // Read straight from the widget tree, not through the accessor that readies the box.
+    const auto* memo = form.findChild<QPlainTextEdit*>();
+    QVERIFY(memo != nullptr);
+    QCOMPARE(memo->document()->blockCount(), 80);
+    QVERIFY(memo->toPlainText().startsWith("line 0\nline 1\n"));
+    // The reader starts at the top of the file, with NFO tab stops in place.
+    QCOMPARE(memo->textCursor().position(), 0);
+    QCOMPARE(memo->verticalScrollBar()->value(), 0);
+    QCOMPARE(memo->tabStopDistance(), 8 * QFontMetricsF(memo->font()).horizontalAdvance(' '));
+}
+
 void InfoCoverWindowsTest::closingSecondaryWindowNeverQuits() {
     const auto exitCodeAfterClosing = [](QWidget& window) {
         QTimer::singleShot(0, &window, [&window] {
