@@ -8,7 +8,8 @@ skin's labels, and, for the player, click on a title -> the new song heard (an X
 monotonic timestamp; the new song is found in the recording by correlating it with an offline
 render). Prints medians over the runs and the player's ratios to openmpt123.
 
-    bench/compare/compare.py [--program build/ui/Hollowdisk] [--runs 3] [--seconds 8]
+    bench/compare/compare.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
+                             [--runs 3] [--seconds 8]
 
 Needs the packages of scripts/setup (openmpt123, Xvfb, openbox, PulseAudio, python3-xlib, numpy).
 Nothing here asserts a figure: the machine is shared and figures move with its load.
@@ -324,43 +325,56 @@ def ratio(a, b):
 
 
 def report(results, seconds):
-    p, o = results["player"], results["openmpt123"]
+    """One column per program, the reference last, then each player's ratio to the reference."""
+    names = list(results)
+    players, reference = names[:-1], names[-1]
     rows = [
         ("CPU per s of audio, whole process (ms/s)", "process_ms"),
         ("X server CPU while playing (ms/s)", "xserver_ms"),
         ("launch -> first audible sample (ms)", "first_sound_ms"),
         ("peak RSS (MB)", "peak_rss_mb"),
         ("RSS swing while playing (MB)", "rss_swing_play_mb"),
+        ("peak RSS rise while hovering labels (MB)", "rss_rise_hover_mb"),
     ]
-    print(f"\nmedians of {len(p)} runs each, {seconds} s of playback per run, runs interleaved\n")
-    print(f"{'measure':44s} {'player':>10s} {'openmpt123':>10s} {'ratio':>8s}")
+    runs = len(results[reference])
+    print(f"\nmedians of {runs} runs each, {seconds} s of playback per run, runs interleaved")
+    for i, name in enumerate(names):
+        print(f"  [{i + 1}] {name}")
+    header = f"{'measure':44s}" + "".join(f"{'[' + str(i + 1) + ']':>10s}" for i in range(len(names)))
+    header += "".join(f"{'[' + str(i + 1) + ']/[' + str(len(names)) + ']':>10s}" for i in range(len(players)))
+    print("\n" + header)
     for title, key in rows:
-        a, b = median([r.get(key) for r in p]), median([r.get(key) for r in o])
-        print(f"{title:44s} {fmt(a):>10s} {fmt(b):>10s} {ratio(a, b):>8s}")
-    print(f"{'peak RSS rise while hovering labels (MB)':44s} {fmt(median([r['rss_rise_hover_mb'] for r in p])):>10s}")
-    changes = [c for r in p for c in r.get("changes_ms", [])]
-    if changes:
-        print(f"{'click on a title -> new song heard (ms)':44s} {fmt(statistics.median(changes)):>10s}"
-              f"   (min {min(changes):.1f}, max {max(changes):.1f}, {len(changes)} clicks located"
-              f" of {len(CLICK_SONGS) * len(p)})")
+        values = [median([r.get(key) for r in results[n]]) for n in names]
+        line = f"{title:44s}" + "".join(f"{fmt(v):>10s}" for v in values)
+        line += "".join(f"{ratio(v, values[-1]):>10s}" for v in values[:-1])
+        print(line)
+    for name in players:
+        changes = [c for r in results[name] for c in r.get("changes_ms", [])]
+        if changes:
+            print(f"click on a title -> new song heard, {name}: median {statistics.median(changes):.1f} ms"
+                  f" (min {min(changes):.1f}, max {max(changes):.1f}; {len(changes)} of"
+                  f" {len(CLICK_SONGS) * runs} clicks located)")
     print("\nthreads (CPU ms/s, wake-ups/s), medians:")
-    for kind, runs in results.items():
-        roles = sorted({role for r in runs for role in r["threads"]})
+    for i, name in enumerate(names):
+        roles = sorted({role for r in results[name] for role in r["threads"]})
         for role in roles:
-            cpu = median([r["threads"].get(role, (0, 0))[0] for r in runs])
-            wake = median([r["threads"].get(role, (0, 0))[1] for r in runs])
+            cpu = median([r["threads"].get(role, (0, 0))[0] for r in results[name]])
+            wake = median([r["threads"].get(role, (0, 0))[1] for r in results[name]])
             if cpu >= 0.05 or wake >= 1:
-                print(f"  {kind:11s} {role:24s} {cpu:8.2f} ms/s {wake:8.1f} /s")
+                print(f"  [{i + 1}] {role:24s} {cpu:8.2f} ms/s {wake:8.1f} /s")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
+    parser.add_argument("--program", action="append",
+                        help="a player build; give it more than once to compare builds (default build/ui/Hollowdisk)")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=8.0)
     args = parser.parse_args()
-    if not os.access(args.program, os.X_OK):
-        sys.exit(f"compare: no player at {args.program} (build the Hollowdisk target)")
+    programs = args.program or [os.path.join(ROOT, "build", "ui", "Hollowdisk")]
+    for program in programs:
+        if not os.access(program, os.X_OK):
+            sys.exit(f"compare: no player at {program} (build the Hollowdisk target)")
 
     state = tempfile.mkdtemp(prefix="hollow-compare-")
     services = os.path.join(ROOT, "scripts", "services")
@@ -379,12 +393,15 @@ def main():
         renders = {}
         for song in set(CLICK_SONGS):
             renders[song] = render_start(os.path.join(ROOT, "album", harness.TRACK_FILES[song - 1]), state)
-        results = {"player": [], "openmpt123": []}
+        # The reference comes last; every round runs each program once, so load changes on the
+        # machine touch all of them alike.
+        contenders = [("player", p, p) for p in programs] + [("openmpt123", None, "openmpt123")]
+        results = {name: [] for _, _, name in contenders}
         for i in range(args.runs):
-            for kind in results:
-                r = run_once(kind, args.program, module, env, xvfb_pid, args.seconds, renders)
-                results[kind].append(r)
-                print(f"run {i + 1} {kind}: " + ", ".join(
+            for kind, program, name in contenders:
+                r = run_once(kind, program, module, env, xvfb_pid, args.seconds, renders)
+                results[name].append(r)
+                print(f"run {i + 1} {name}: " + ", ".join(
                     f"{k} {v:.1f}" for k, v in r.items() if isinstance(v, float)), flush=True)
                 time.sleep(0.5)
         report(results, args.seconds)
