@@ -29,6 +29,10 @@ class MainWindowTest(E2ETestCase):
         for got, label in ((bounding, "bounding"), (takes_input, "input")):
             wrong = int((got != self.mask).sum())
             self.assertEqual(wrong, 0, f"{label} shape differs from the mask in {wrong} pixels")
+        # The shape alone cuts the outline here: the window is opaque, with no alpha channel to
+        # clear and to carry on every repaint.
+        self.assertEqual(win["window"].get_geometry().depth, self.desktop.dpy.screen().root_depth,
+                         "the window has an alpha channel")
 
         time.sleep(1.0 * h.SLOW)
         shot = self.shot("outline")
