@@ -79,11 +79,6 @@ class Recorder:
                 self.offset = start if self.offset is None else min(self.offset, start)
                 self.chunks.append(samples)
 
-    def mark(self):
-        """Frame index that the monitor is at now."""
-        with self.lock:
-            return self.frames
-
     def samples(self):
         with self.lock:
             return np.concatenate(self.chunks) if self.chunks else np.zeros((0, 2), np.int16), self.offset
@@ -184,19 +179,17 @@ class Pointer:
         return t
 
 
-def hover_labels(pointer, pid, rss_samples, seconds=2.0):
+def hover_labels(pointer, seconds=2.0):
     """Sweeps the pointer over title labels and bare skin (each crossing repaints a label over
     the skin)."""
     points = [harness.center(r) for r in harness.TITLE_LABELS]
-    skin = harness.center((80, 200, 10, 10))
+    skin = harness.center((*harness.skin_point(harness.load_mask()), 0, 0))
     start = time.monotonic()
     i = 0
     while time.monotonic() - start < seconds:
         pointer.move(*(points[i % len(points)] if i % 2 == 0 else skin))
         i += 1
-        for _ in range(3):
-            rss_samples.append(status_kb(pid, "VmRSS"))
-            time.sleep(0.01)
+        time.sleep(0.03)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -204,7 +197,7 @@ def hover_labels(pointer, pid, rss_samples, seconds=2.0):
 
 
 def render_start(module, workdir, seconds=3):
-    """First `seconds` of `module` rendered by openmpt123 as the player renders it, mono float."""
+    """First `seconds` of `module` rendered by openmpt123 as the player renders it, mono."""
     copy = os.path.join(workdir, os.path.basename(module))
     shutil.copy(module, copy)
     subprocess.run(["openmpt123", "-q", "--render", "--force", "--samplerate", str(RATE), "--no-float",
@@ -273,9 +266,9 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders):
             # Peak RSS starts again from the present RSS, so the hover's own peak shows.
             with open(f"/proc/{proc.pid}/clear_refs", "w") as f:
                 f.write("5")
-            hover = [status_kb(proc.pid, "VmRSS")]
-            hover_labels(pointer, proc.pid, hover)
-            result["rss_rise_hover_mb"] = (status_kb(proc.pid, "VmHWM") - hover[0]) / 1024
+            before_hover = status_kb(proc.pid, "VmRSS")
+            hover_labels(pointer)
+            result["rss_rise_hover_mb"] = (status_kb(proc.pid, "VmHWM") - before_hover) / 1024
             result["changes_ms"] = click_changes(pointer, rec, renders)
         result["peak_rss_mb"] = max(result.get("peak_rss_play_mb", 0), status_kb(proc.pid, "VmHWM") / 1024)
     finally:
