@@ -454,6 +454,25 @@ class Desktop:
         img.save(os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png"))
         return np.asarray(img)
 
+    # -- the sound server going away and coming back, as a crash and a restart of it would
+    def kill_sound(self):
+        subprocess.run([SERVICES, "kill-sound", self.dir], timeout=60, check=True)
+
+    def start_sound(self):
+        """Starts the sound server again; answers the moment it first answered a client, and the
+        moment it was ready (null sink running) and start_sound returned."""
+        starting = subprocess.Popen([SERVICES, "start-sound", self.dir], stderr=subprocess.PIPE, text=True)
+        answered = None
+        while starting.poll() is None:
+            if answered is None and subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL).returncode == 0:
+                answered = time.monotonic()
+            time.sleep(0.01)
+        if starting.wait() != 0:
+            raise AssertionError(starting.stderr.read().strip())
+        starting.stderr.close()
+        return answered or time.monotonic(), time.monotonic()
+
     def record(self, name):
         m = SoundMonitor(self.env, os.path.join(self.artifacts, f"{name}.wav"))
         self.monitors.append(m)
