@@ -54,6 +54,43 @@ def tone(frequency, seconds):
     return np.repeat(wave, 2).tobytes()
 
 
+def wait_for(predicate, timeout, what):
+    deadline = time.monotonic() + timeout
+    while not predicate():
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(0.05)
+
+
+class Recording:
+    """A sink's monitor, recorded as it arrives."""
+
+    def __init__(self, env):
+        self.proc = subprocess.Popen(
+            ["parec", "--device=nullsink.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+             "--latency-msec=20"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.chunks = []
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        while chunk := self.proc.stdout.read1(65536):
+            self.chunks.append(chunk)
+
+    def data(self):
+        return b"".join(list(self.chunks))
+
+    def frames(self):
+        return sum(len(c) for c in list(self.chunks)) // 4
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.thread.join(10)
+        self.proc.stdout.close()
+        return self.data()
+
+
 class DesktopBus:
     """A session bus standing in for a desktop's, and a watch on every connection made to it."""
 
@@ -163,27 +200,23 @@ class ServicesTest(unittest.TestCase):
         for s in sets:
             env = dict(self.base, **s)
             subprocess.run(["xdpyinfo"], env=env, stdout=subprocess.DEVNULL, check=True, timeout=10)
-        records, players = [], []
-        for i, s in enumerate(sets):
-            env = dict(self.base, **s)
-            records.append(subprocess.Popen(
-                ["parec", "--device=nullsink.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
-                 "--latency-msec=20"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL))
-        time.sleep(0.2)
-        for i, s in enumerate(sets):
-            env = dict(self.base, **s)
-            players.append(subprocess.Popen(
-                ["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2"], env=env,
-                stdin=subprocess.PIPE, stderr=subprocess.DEVNULL))
-            players[-1].stdin.write(tone(440 * (i + 1), 0.6))
-            players[-1].stdin.close()
-        for p in players:
-            self.assertEqual(p.wait(10), 0)
-        heard = []
-        for r in records:
-            r.terminate()
-            heard.append(round(dominant_frequency(r.communicate(timeout=10)[0])))
-        for h, want in zip(heard, (440, 880, 1320)):
+        records = [Recording(dict(self.base, **s)) for s in sets]
+        try:
+            # Every monitor runs before anything is played, so a late start cannot miss the tone.
+            for r in records:
+                wait_for(lambda: r.frames() >= RATE // 10, 10, "the monitor to deliver")
+            for i, s in enumerate(sets):
+                player = subprocess.Popen(["pacat", "--raw", "--format=s16le", "--rate=44100", "--channels=2"],
+                                          env=dict(self.base, **s), stdin=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                player.stdin.write(tone(440 * (i + 1), 0.6))
+                player.stdin.close()
+                self.assertEqual(player.wait(10), 0)
+            wants = (440, 880, 1320)
+            for r, want in zip(records, wants):
+                wait_for(lambda: abs(dominant_frequency(r.data()) - want) < 5, 10, f"the {want} Hz tone")
+        finally:
+            heard = [round(dominant_frequency(r.stop())) for r in records]
+        for h, want in zip(heard, wants):
             self.assertLess(abs(h - want), 5, f"dominant frequencies heard: {heard}")
 
     def test_private_session_bus(self):
