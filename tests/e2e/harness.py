@@ -418,11 +418,8 @@ class Desktop:
             options["SERVICES_SCREEN"] = screen
         if dbus:
             options["SERVICES_DBUS"] = "1"
-        try:
-            services = start_services(self.dir, options)
-        except AssertionError:
-            shutil.rmtree(self.dir, ignore_errors=True)
-            raise
+        # A failed start leaves the folder behind: the line it raises with names a log in it.
+        services = start_services(self.dir, options)
         # The program sees the private services only, never a desktop's own (display, sound server
         # or session bus) that the tests may have been started from.
         self.env = dict(os.environ)
