@@ -377,28 +377,54 @@ def best_matching_song(recording, candidates=range(1, 11)):
 # ---------------------------------------------------------------- X
 
 
-class Desktop:
-    """One private X display (+ window manager) and sound server."""
+# Which sound server the desktops run (scripts/services: pulseaudio or pipewire).
+SOUND_SERVER = os.environ.get("HOLLOW_E2E_SOUND", "pulseaudio")
 
-    def __init__(self, artifacts, wm=True, sound=True, screen=None):
+
+def start_services(folder, options=None, env=None):
+    """Starts a private set of services (scripts/services) in folder and answers the environment
+    it gives its clients. A failed start raises with the line naming the step and its log."""
+    run_env = dict(os.environ if env is None else env)
+    run_env.pop("WAYLAND_DISPLAY", None)
+    run_env.update(options or {})
+    done = subprocess.run([SERVICES, "start", folder], env=run_env, timeout=120, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        raise AssertionError(done.stderr.strip() or f"scripts/services start ended with {done.returncode}")
+    out = {}
+    with open(os.path.join(folder, "env")) as f:
+        for line in f:
+            k, v = line.replace("export ", "", 1).strip().split("=", 1)
+            out[k] = v
+    return out
+
+
+def stop_services(folder):
+    subprocess.run([SERVICES, "stop", folder], timeout=60, check=True)
+
+
+class Desktop:
+    """One private X display (+ window manager) and sound server; with dbus, a private session bus
+    (its address in env), else none at all."""
+
+    def __init__(self, artifacts, wm=True, sound=True, screen=None, dbus=False):
         self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
         self.artifacts = artifacts
         os.makedirs(artifacts, exist_ok=True)
-        env = dict(os.environ)
-        env.pop("WAYLAND_DISPLAY", None)
+        options = {"SERVICES_SOUND": SOUND_SERVER if sound else "none"}
         if not wm:
-            env["SERVICES_NO_WM"] = "1"
-        if not sound:
-            env["SERVICES_NO_SOUND"] = "1"
+            options["SERVICES_NO_WM"] = "1"
         if screen:
-            env["SERVICES_SCREEN"] = screen
-        subprocess.run([SERVICES, "start", self.dir], check=True, env=env, timeout=60)
+            options["SERVICES_SCREEN"] = screen
+        if dbus:
+            options["SERVICES_DBUS"] = "1"
+        # A failed start leaves the folder behind: the line it raises with names a log in it.
+        services = start_services(self.dir, options)
+        # The program sees the private services only, never a desktop's own (display, sound server
+        # or session bus) that the tests may have been started from.
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
-        with open(os.path.join(self.dir, "env")) as f:
-            for line in f:
-                k, v = line.replace("export ", "", 1).strip().split("=", 1)
-                self.env[k] = v
+        self.env.update(services)
         self.sound = sound
         self.dpy = xdisplay.Display(self.env["DISPLAY"])
         self.root = self.dpy.screen().root
@@ -412,7 +438,7 @@ class Desktop:
             self.dpy.close()
         except Exception:
             pass
-        subprocess.run([SERVICES, "stop", self.dir], env=self.env, timeout=60)
+        stop_services(self.dir)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     # -- looking
@@ -424,6 +450,25 @@ class Desktop:
         self.shots += 1
         img.save(os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png"))
         return np.asarray(img)
+
+    # -- the sound server going away and coming back, as a crash and a restart of it would
+    def kill_sound(self):
+        subprocess.run([SERVICES, "kill-sound", self.dir], timeout=60, check=True)
+
+    def start_sound(self):
+        """Starts the sound server again; answers the moment it first answered a client, and the
+        moment it was ready (null sink running) and start_sound returned."""
+        starting = subprocess.Popen([SERVICES, "start-sound", self.dir], stderr=subprocess.PIPE, text=True)
+        answered = None
+        while starting.poll() is None:
+            if answered is None and subprocess.run(["pactl", "info"], env=self.env, stdout=subprocess.DEVNULL,
+                                                   stderr=subprocess.DEVNULL).returncode == 0:
+                answered = time.monotonic()
+            time.sleep(0.01)
+        if starting.wait() != 0:
+            raise AssertionError(starting.stderr.read().strip())
+        starting.stderr.close()
+        return answered or time.monotonic(), time.monotonic()
 
     def record(self, name):
         m = SoundMonitor(self.env, os.path.join(self.artifacts, f"{name}.wav"))
@@ -671,12 +716,13 @@ class E2ETestCase(unittest.TestCase):
     WM = True
     SOUND = True
     SCREEN = None
+    DBUS = False  # a private session bus for the program
 
     def setUp(self):
         self.artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
         shutil.rmtree(self.artifacts, ignore_errors=True)
         os.makedirs(self.artifacts)
-        self.desktop = Desktop(self.artifacts, wm=self.WM, sound=self.SOUND, screen=self.SCREEN)
+        self.desktop = Desktop(self.artifacts, wm=self.WM, sound=self.SOUND, screen=self.SCREEN, dbus=self.DBUS)
         self.addCleanup(self.desktop.close)
         self.skin = load_skin()
         self.mask = load_mask()

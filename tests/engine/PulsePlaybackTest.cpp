@@ -159,7 +159,12 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
                   "nullsink (scripts/services start DIR, then source DIR/env; scripts/test does "
                   "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
     }
-    ::unsetenv("SDL_AUDIODRIVER");  // the default path, as the player takes it
+    // The default path, as the player takes it, unless the run names SDL's driver to test.
+    if (const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER")) {
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+    } else {
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
     const std::string folder = testing::MakeScratchFolder();
     const testing::TestSongs songs(folder);
     const std::vector<float> offline = testing::RenderOffline(songs.pulses);
