@@ -395,6 +395,8 @@ class Desktop:
         subprocess.run([SERVICES, "start", self.dir], check=True, env=env, timeout=60)
         self.env = dict(os.environ)
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The desktop's own session bus is never used: a test that wants one starts its own.
+        self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         with open(os.path.join(self.dir, "env")) as f:
             for line in f:
                 k, v = line.replace("export ", "", 1).strip().split("=", 1)
