@@ -38,7 +38,7 @@ class MprisPlayer : public QObject, public SongListener {
     Q_PROPERTY(QString DesktopEntry READ DesktopEntry)
     Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes)
     Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes)
-    // org.mpris.MediaPlayer2.Player; Rate and Volume are fixed, so writes to them are refused.
+    // org.mpris.MediaPlayer2.Player; Rate and Volume are fixed: writes to them change nothing.
     Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
     Q_PROPERTY(double Rate READ Rate)
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
