@@ -113,14 +113,22 @@ class MprisPlayerTest : public QObject {
         times_->heard = 1'234'567;
         QCOMPARE(player_->property("Position").toLongLong(), 1'234'567);
 
+        // The same title again restarts its song: the time goes back to 0 under the same id.
+        QSignalSpy seeked(player_.get(), &hollow::MprisPlayer::Seeked);
+        form_->Label1Click();
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(seeked.count(), 1);
+        QCOMPARE(seeked.at(0).at(0).toLongLong(), 0);
+
         // A song with another length, and one whose module does not load: no length is made up,
         // and nothing sounds.
         form_->Label2Click();
-        QCOMPARE(changed.count(), 2);
+        QCOMPARE(changed.count(), 3);
+        QCOMPARE(seeked.count(), 1);
         QCOMPARE(player_->property("Metadata").toMap().value("mpris:length").toLongLong(), 5'000);
         sound_->missingFiles = {"orv-3.xm"};
         form_->Label3Click();
-        const QVariantMap failed = changed.at(2).at(0).toMap();
+        const QVariantMap failed = changed.at(3).at(0).toMap();
         QVERIFY(!failed.value("Metadata").toMap().contains("mpris:length"));
         QCOMPARE(failed.value("Metadata").toMap().value("xesam:title").toString(),
                  QStringLiteral("Night Crawl"));

@@ -1,5 +1,7 @@
 #include "MprisPlayer.h"
 
+#include <utility>
+
 #include "MprisMetadata.h"
 #include "TrackCatalogue.h"
 #include "Unit1.h"
@@ -55,7 +57,10 @@ void MprisPlayer::SongSelected(unsigned track) {
     song.lengthMicroseconds =
         times_->MusicDurationMicroseconds(window_->Controller().CurrentMusic());
     song.artUrl = details_.artUrl ? details_.artUrl() : QString();
-    metadata_ = SongMetadata(song);
+    const QVariantMap previous = std::exchange(metadata_, SongMetadata(song));
+    if (previous.value(QStringLiteral("xesam:trackNumber")) == static_cast<int>(track)) {
+        emit Seeked(0);
+    }
     emit PlayerPropertiesChanged({{QStringLiteral("Metadata"), metadata_},
                                   {QStringLiteral("PlaybackStatus"), PlaybackStatus()},
                                   {QStringLiteral("CanPlay"), CanPlay()}});

@@ -112,6 +112,9 @@ class MprisPlayer : public QObject, public SongListener {
   signals:
     // Player properties with their new values, for the bus's PropertiesChanged signal.
     void PlayerPropertiesChanged(const QVariantMap& changed);
+    // The song started again from its beginning without another song in between (its title was
+    // clicked while it played): its track id stays, so only this tells that the time went back.
+    void Seeked(qlonglong position);
 
   private:
     QPointer<TForm1> window_;
