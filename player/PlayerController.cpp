@@ -32,6 +32,9 @@ void PlayerController::SelectTrack(unsigned n) {
     sink_.SetInfoCaption(InfoLabel::Format, row->format);
     currentTrack_ = row->number;
     PlayFile(row->fileName);
+    if (listener_ != nullptr) {
+        listener_->SongSelected(n);
+    }
 }
 
 void PlayerController::PlayFile(const char* fileName) {
@@ -49,6 +52,10 @@ void PlayerController::Advance() {
         ++currentTrack_;
     }
     SelectTrack(currentTrack_);
+}
+
+void PlayerController::StepBack() {
+    SelectTrack(currentTrack_ <= 1 ? static_cast<unsigned>(kTrackCount) : currentTrack_ - 1u);
 }
 
 }  // namespace hollow

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "PlayerSink.h"
+#include "SongListener.h"
 #include "SoundLibrary.h"
 
 namespace hollow {
@@ -32,6 +33,11 @@ class PlayerController {
     void PlayFile(const char* fileName);
     // Steps the track number on (10 or more wraps to 1) and selects that row.
     void Advance();
+    // Steps the track number back (1, or nothing chosen yet, wraps to 10) and selects that row.
+    void StepBack();
+
+    // Told after every selection; null (the default) tells no one. Not owned.
+    void SetSongListener(SongListener* listener) { listener_ = listener; }
 
     std::uint8_t CurrentTrack() const { return currentTrack_; }
     MusicHandle CurrentMusic() const { return currentMusic_; }
@@ -41,6 +47,7 @@ class PlayerController {
     PlayerSink& sink_;
     std::uint8_t currentTrack_ = 0;
     MusicHandle currentMusic_ = 0;  // never cleared after a free
+    SongListener* listener_ = nullptr;
 };
 
 }  // namespace hollow

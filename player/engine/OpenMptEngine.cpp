@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "HeardMeters.h"
@@ -253,6 +254,37 @@ std::uint32_t OpenMptEngine::ChannelGetData(MusicHandle handle, float* buffer,
     }
     HeardSpectrum(mixer_.Ring(), HeardFrame(), spectrum_, buffer);
     return Spectrum256::kSize * 2 * sizeof(float);
+}
+
+std::int64_t OpenMptEngine::MusicDurationMicroseconds(MusicHandle handle) {
+    const Song* song = Find(handle);
+    if (song == nullptr) {
+        return kUnknown;
+    }
+    double seconds = 0.0;
+    {
+        // The audio thread renders from this module; libopenmpt allows one caller at a time.
+        OutputLock lock(output_);
+        seconds = song->module->get_duration_seconds();
+    }
+    return std::isfinite(seconds) && seconds >= 0.0 ? std::llround(seconds * 1e6) : kUnknown;
+}
+
+std::int64_t OpenMptEngine::MusicHeardMicroseconds(MusicHandle handle) {
+    const Song* song = Find(handle);
+    if (song == nullptr || !song->played) {
+        return 0;
+    }
+    const std::int64_t first = song->voice.firstFrame.load(std::memory_order_acquire);
+    const std::int64_t end = song->voice.endFrame.load(std::memory_order_acquire);
+    if (first < 0) {
+        return 0;
+    }
+    std::int64_t heard = HeardFrame();
+    if (end >= 0) {
+        heard = std::min(heard, end);
+    }
+    return std::max<std::int64_t>(0, heard - first) * 1'000'000 / rate_;
 }
 
 void OpenMptEngine::FadeOutAndWait() {

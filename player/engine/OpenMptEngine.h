@@ -9,6 +9,7 @@
 #include "HeardClock.h"
 #include "MusicMixer.h"
 #include "SdlOutput.h"
+#include "SongTimes.h"
 #include "SoundLibrary.h"
 #include "Spectrum256.h"
 
@@ -22,7 +23,7 @@ namespace hollow {
 // answers for the frame coming out of the speakers now rather than the one rendered last.
 // Modules are loaded and destroyed on the calling (user-interface) thread, never on the audio
 // thread; one module sounds at a time.
-class OpenMptEngine : public SoundLibrary, private AudioSource {
+class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();
     ~OpenMptEngine() override;
@@ -46,6 +47,10 @@ class OpenMptEngine : public SoundLibrary, private AudioSource {
     std::int64_t LatencyFrames() const { return clock_.LatencyFrames(); }
     // The frame being heard now.
     std::int64_t HeardFrame();
+
+    // SongTimes
+    std::int64_t MusicDurationMicroseconds(MusicHandle handle) override;
+    std::int64_t MusicHeardMicroseconds(MusicHandle handle) override;
 
   private:
     struct Song {

@@ -134,4 +134,44 @@ TEST(PlayerController, WithEveryFileMissingEachTickStepsOneRow) {
     }
 }
 
+// Notes each selection with the module that was playing when it was told.
+struct SelectionLog : hollow::SongListener {
+    explicit SelectionLog(const Player& p) : player(p) {}
+    void SongSelected(unsigned track) override {
+        told.push_back(std::to_string(track) + " " + player.PlayingFile());
+    }
+    const Player& player;
+    std::vector<std::string> told;
+};
+
+TEST(PlayerController, StepBackWrapsFromOneAndFromNothingToTen) {
+    Player p;
+    p.controller.StepBack();  // nothing chosen yet
+    EXPECT_EQ(p.controller.CurrentTrack(), 10);
+    EXPECT_EQ(p.PlayingFile(), "orv-10.xm");
+    p.controller.StepBack();
+    EXPECT_EQ(p.controller.CurrentTrack(), 9);
+    EXPECT_EQ(p.sink.Info(InfoLabel::Tracker), "Dagorth");
+    p.controller.SelectTrack(1);
+    p.controller.StepBack();
+    EXPECT_EQ(p.controller.CurrentTrack(), 10);
+}
+
+TEST(PlayerController, ListenerHearsOfEverySelectionOnceTheNewModuleIsOn) {
+    Player p;
+    SelectionLog log(p);
+    p.controller.SetSongListener(&log);
+    p.sound.missingFiles = {"orv-3.xm"};
+    p.Tick();                     // the album starts
+    p.controller.SelectTrack(2);  // a click
+    p.Tick();                     // still playing: nothing to tell
+    p.controller.Advance();       // song 3 fails to load and is told all the same
+    p.controller.StepBack();
+    p.controller.SelectTrack(11);  // not a row: nothing happens
+    EXPECT_EQ(log.told, (std::vector<std::string>{"1 orv-1.xm", "2 orv-2.it", "3 ", "2 orv-2.it"}));
+    p.controller.SetSongListener(nullptr);
+    p.controller.Advance();
+    EXPECT_EQ(log.told.size(), 4u);
+}
+
 }  // namespace
