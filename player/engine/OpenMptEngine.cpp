@@ -1,5 +1,6 @@
 #include "OpenMptEngine.h"
 
+#include <malloc.h>
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
@@ -131,8 +132,13 @@ void OpenMptEngine::DisposeRetired() {
         }
         std::erase(retired_, nullptr);
     }
-    // Destroyed here, after the lock is gone: freeing a big module takes a while.
+    if (unused.empty()) {
+        return;
+    }
+    // Destroyed here, after the lock is gone: freeing a big module takes a while. Its megabytes
+    // go back to the system too, so that a player left running for days keeps a steady size.
     unused.clear();
+    ::malloc_trim(0);
 }
 
 OpenMptEngine::Song* OpenMptEngine::Find(MusicHandle handle) {
