@@ -84,7 +84,8 @@ std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::
     lastError_.clear();
     initialised_ = true;
     retryDelayNs_ = kFirstRetryNs;
-    worker_.Start([this] { Upkeep(); }, kUpkeepPeriod);
+    // SDL keeps an error buffer per thread it is called from; the worker releases its own.
+    worker_.Start([this] { Upkeep(); }, kUpkeepPeriod, [] { SDL_TLSCleanup(); });
     return 1;
 }
 

@@ -4,9 +4,11 @@
 
 namespace hollow {
 
-void UpkeepWorker::Start(std::function<void()> chore, std::chrono::milliseconds period) {
+void UpkeepWorker::Start(std::function<void()> chore, std::chrono::milliseconds period,
+                         std::function<void()> farewell) {
     Stop();
     chore_ = std::move(chore);
+    farewell_ = std::move(farewell);
     period_ = period;
     stopping_ = false;
     thread_ = std::thread([this] { Run(); });
@@ -30,6 +32,10 @@ void UpkeepWorker::Run() {
         lock.unlock();
         chore_();
         lock.lock();
+    }
+    lock.unlock();
+    if (farewell_) {
+        farewell_();
     }
 }
 

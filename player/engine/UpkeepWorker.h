@@ -18,7 +18,10 @@ class UpkeepWorker {
     UpkeepWorker(const UpkeepWorker&) = delete;
     UpkeepWorker& operator=(const UpkeepWorker&) = delete;
 
-    void Start(std::function<void()> chore, std::chrono::milliseconds period);
+    // Runs `chore` once per `period`, and `farewell` on the thread just before it ends (for
+    // libraries that keep per-thread state to be released there).
+    void Start(std::function<void()> chore, std::chrono::milliseconds period,
+               std::function<void()> farewell = {});
     // Waits for the chore under way, if any, and ends the thread. Harmless when not running.
     void Stop();
     bool Running() const { return thread_.joinable(); }
@@ -27,6 +30,7 @@ class UpkeepWorker {
     void Run();
 
     std::function<void()> chore_;
+    std::function<void()> farewell_;
     std::chrono::milliseconds period_{0};
     std::mutex mutex_;
     std::condition_variable wake_;

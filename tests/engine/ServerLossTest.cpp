@@ -156,6 +156,8 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
     ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
     const auto never = [] { return false; };
 
+    // The first song's load also sets up libopenmpt and SDL once; that is not what is measured.
+    Tick(controller, engine, sink, milliseconds(300), never);
     const TickFigures before = Tick(controller, engine, sink, std::chrono::seconds(1), never);
     const std::int64_t heardBefore = engine.HeardFrame();
     EXPECT_GT(heardBefore, 0) << "nothing was heard while the server ran";
