@@ -11,10 +11,12 @@ class module;
 
 namespace hollow {
 
-// The largest module file the player opens. Real XM and IT files stay far below it; anything
-// bigger (a disk image or a sparse file left in a song's place) is refused from its size alone,
-// before a byte is read, so that loading stays bounded in memory and time.
-constexpr std::int64_t kLargestModuleBytes = std::int64_t{64} << 20;
+// The largest module file the player opens: well over twice the album's largest song (6.4 MB).
+// Anything bigger (a disk image or a sparse file left in a song's place) is refused from its size
+// alone, before a byte is read, so that loading stays bounded in memory and in time: libopenmpt
+// takes up to a few tenths of a second over 16 MiB that are mostly padding, and its time grows
+// with the size.
+constexpr std::int64_t kLargestModuleBytes = std::int64_t{16} << 20;
 
 // Loads a module file, resolved against the working directory, set up to play its main song
 // once and stop dead at its end, with the render settings the player always uses. Answers null

@@ -163,7 +163,7 @@ TEST_F(OpenMptEngineTest, AFileTooBigForAModuleIsRefusedUnreadWithOneLineOnStder
         EXPECT_LT(PeakRssKiB() - peakBefore, 16 * 1024) << name;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_NE(said.find(path), std::string::npos) << said;
-        EXPECT_NE(said.find("64 MiB"), std::string::npos) << said;
+        EXPECT_NE(said.find("16 MiB"), std::string::npos) << said;
     }
     // A module exactly at the limit is still read; this one is padded with zeros after its end.
     const std::string atLimit = *folder_ + "/at-limit.xm";
