@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -19,6 +20,7 @@
 #include "ModuleFile.h"
 #include "OpenMptEngine.h"
 #include "TestSongs.h"
+#include "TickRhythm.h"
 #include "TinyXm.h"
 
 namespace hollow {
@@ -173,6 +175,44 @@ TEST_F(OpenMptEngineTest, AFileTooBigForAModuleIsRefusedUnreadWithOneLineOnStder
     ASSERT_EQ(::truncate(atLimit.c_str(), kLargestModuleBytes), 0);
     const std::string said = StderrOf([&] { EXPECT_NE(Load(atLimit), 0u); });
     EXPECT_TRUE(said.empty()) << said;
+}
+
+TEST(OpenMptEngineTicks, TheTickMovesPastAHugeFileInASongsPlaceWithoutFaltering) {
+    UseDummyOutput();
+    const std::string folder = testing::MakeScratchFolder();
+    {
+        const testing::TestSongs songs(folder);
+        for (int n = 2; n <= kTrackCount; ++n) {
+            std::filesystem::copy_file(
+                songs.counting, folder + "/" + FindTrack(static_cast<unsigned>(n))->fileName);
+        }
+    }
+    MakeSparseFile(folder + "/" + FindTrack(1)->fileName, std::int64_t{4} << 30);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    OpenMptEngine engine;
+    testing::RecordingPlayerSink sink;
+    PlayerController controller(engine, sink);
+    ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
+    const long peakBefore = PeakRssKiB();
+    testing::TickFigures refusing;
+    StderrOf([&] {
+        refusing = testing::Tick(controller, engine, sink, std::chrono::seconds(2),
+                                 [&] { return controller.CurrentTrack() == 1; });
+    });
+    const long peakGrowth = PeakRssKiB() - peakBefore;
+    const testing::TickFigures next =
+        testing::Tick(controller, engine, sink, std::chrono::seconds(2),
+                      [&] { return engine.ChannelIsActive(controller.CurrentMusic()) != 0; });
+    controller.FormDestroy();
+    std::filesystem::current_path(previous);
+
+    std::printf("the tick that met the huge file took %.2f ms\n", refusing.longestWorkMs);
+    EXPECT_EQ(refusing.ticks, 1);
+    EXPECT_LT(refusing.longestWorkMs, 50.0) << "the refusal must not hold the tick up";
+    EXPECT_LT(peakGrowth, 16 * 1024) << "nothing of the file is read";
+    EXPECT_EQ(next.ticks, 1) << "the very next tick starts song 2";
+    EXPECT_EQ(controller.CurrentTrack(), 2);
 }
 
 TEST_F(OpenMptEngineTest, NamesAreResolvedAgainstTheWorkingFolder) {

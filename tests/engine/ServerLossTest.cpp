@@ -23,6 +23,7 @@
 #include "PlayerController.h"
 #include "RecordingPlayerSink.h"
 #include "TestSongs.h"
+#include "TickRhythm.h"
 
 extern char** environ;
 
@@ -31,10 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // A PulseAudio server with a null sink, in the foreground so that this process owns its pid.
 class PrivatePulse {
@@ -95,36 +92,6 @@ class PrivatePulse {
     pid_t pid_ = 0;
 };
 
-struct TickFigures {
-    double longestWorkMs = 0;  // time spent inside one tick's calls
-    double longestGapMs = 0;   // from one tick's start to the next
-    int ticks = 0;
-};
-
-// Ticks like the main window's timer, every 30 ms, for `duration` or until `until` holds.
-template <typename Until>
-TickFigures Tick(PlayerController& controller, OpenMptEngine& engine,
-                 testing::RecordingPlayerSink& sink, Clock::duration duration, Until until) {
-    TickFigures figures;
-    const auto end = Clock::now() + duration;
-    auto due = Clock::now();
-    auto lastStart = Clock::time_point{};
-    while (Clock::now() < end && !until()) {
-        std::this_thread::sleep_until(due);
-        const auto start = Clock::now();
-        RunPlaybackTick(controller, engine, sink);
-        const auto done = Clock::now();
-        figures.longestWorkMs = std::max(figures.longestWorkMs, Ms(done - start));
-        if (lastStart != Clock::time_point{}) {
-            figures.longestGapMs = std::max(figures.longestGapMs, Ms(start - lastStart));
-        }
-        lastStart = start;
-        ++figures.ticks;
-        due += milliseconds(kTickIntervalMs);
-    }
-    return figures;
-}
-
 TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
     if (std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
@@ -135,8 +102,8 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
         // Short songs, so that the tick changes songs while the server is away and back.
         const testing::TestSongs songs(folder);
         for (int n = 1; n <= kTrackCount; ++n) {
-            std::filesystem::copy_file(songs.counting,
-                                       folder + "/orv-" + std::to_string(n) + ".xm");
+            std::filesystem::copy_file(
+                songs.counting, folder + "/" + FindTrack(static_cast<unsigned>(n))->fileName);
         }
     }
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -154,31 +121,34 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
     testing::RecordingPlayerSink sink;
     PlayerController controller(engine, sink);
     ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
-    const auto never = [] { return false; };
 
     // The first song's load also sets up libopenmpt and SDL once; that is not what is measured.
-    Tick(controller, engine, sink, milliseconds(300), never);
-    const TickFigures before = Tick(controller, engine, sink, std::chrono::seconds(1), never);
+    testing::Tick(controller, engine, sink, milliseconds(300), testing::Never);
+    const testing::TickFigures before =
+        testing::Tick(controller, engine, sink, std::chrono::seconds(1), testing::Never);
     const std::int64_t heardBefore = engine.HeardFrame();
     EXPECT_GT(heardBefore, 0) << "nothing was heard while the server ran";
     const int songBefore = controller.CurrentTrack();
 
     pulse.Kill();
-    const TickFigures gone = Tick(controller, engine, sink, std::chrono::seconds(2), never);
+    const testing::TickFigures gone =
+        testing::Tick(controller, engine, sink, std::chrono::seconds(2), testing::Never);
 
     ASSERT_TRUE(pulse.Start());
     const std::int64_t heardWhileGone = engine.HeardFrame();
     // Back: the engine has reopened the output by itself once frames are heard again.
-    const TickFigures back = Tick(controller, engine, sink, std::chrono::seconds(15),
-                                  [&] { return engine.HeardFrame() > heardWhileGone + 44100; });
+    const testing::TickFigures back =
+        testing::Tick(controller, engine, sink, std::chrono::seconds(15),
+                      [&] { return engine.HeardFrame() > heardWhileGone + 44100; });
     const bool soundReturned = engine.HeardFrame() > heardWhileGone + 44100;
-    const TickFigures after = Tick(controller, engine, sink, std::chrono::seconds(1), never);
+    const testing::TickFigures after =
+        testing::Tick(controller, engine, sink, std::chrono::seconds(1), testing::Never);
     controller.FormDestroy();
     std::filesystem::current_path(previous);
 
     const struct {
         const char* phase;
-        TickFigures figures;
+        testing::TickFigures figures;
     } phases[] = {
         {"server up", before}, {"server gone", gone}, {"server back", back}, {"after", after}};
     for (const auto& [phase, figures] : phases) {
