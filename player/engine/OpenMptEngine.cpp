@@ -123,6 +123,9 @@ void OpenMptEngine::KeepOutputAlive() {
 }
 
 void OpenMptEngine::DisposeRetired() {
+    if (!retiredWaiting_.load()) {
+        return;
+    }
     std::vector<std::unique_ptr<Song>> unused;
     {
         OutputLock lock(output_);
@@ -132,6 +135,7 @@ void OpenMptEngine::DisposeRetired() {
             }
         }
         std::erase(retired_, nullptr);
+        retiredWaiting_.store(!retired_.empty());
     }
     if (unused.empty()) {
         return;
@@ -192,6 +196,7 @@ std::uint32_t OpenMptEngine::MusicFree(MusicHandle handle) {
         OutputLock lock(output_);
         mixer_.Stop(&found->second->voice);
         retired_.push_back(std::move(found->second));
+        retiredWaiting_.store(true);
     }
     songs_.erase(found);
     return 1;

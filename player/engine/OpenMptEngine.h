@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,6 +81,7 @@ class OpenMptEngine : public SoundLibrary, private AudioSource {
     Spectrum256 spectrum_;
     std::map<MusicHandle, std::unique_ptr<Song>> songs_;
     std::vector<std::unique_ptr<Song>> retired_;  // under the output's lock
+    std::atomic<bool> retiredWaiting_{false};     // spares the worker the lock while none are
     MusicHandle nextHandle_ = 1;
     std::int64_t retryAtNs_ = 0;     // worker only
     std::int64_t retryDelayNs_ = 0;  // worker only

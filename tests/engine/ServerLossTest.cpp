@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,13 +18,10 @@
 #include <vector>
 
 #include "OpenMptEngine.h"
-#include "PlaybackTick.h"
 #include "PlayerController.h"
 #include "RecordingPlayerSink.h"
 #include "TestSongs.h"
 #include "TickRhythm.h"
-
-extern char** environ;
 
 namespace hollow {
 namespace {
