@@ -1,5 +1,6 @@
 #include "OpenMptEngine.h"
 
+#include <malloc.h>
 #include <libopenmpt/libopenmpt.hpp>
 
 #include <algorithm>
@@ -16,6 +17,8 @@ namespace {
 constexpr int kRate = 44100;
 constexpr std::int64_t kFirstRetryNs = 100'000'000;
 constexpr std::int64_t kLongestRetryNs = 2'000'000'000;
+// How often the worker looks after the output and the freed modules.
+constexpr auto kUpkeepPeriod = std::chrono::milliseconds(20);
 // How long Free lets the closing fade play out before it closes the device anyway.
 constexpr auto kFreeFadeBudget = std::chrono::milliseconds(300);
 
@@ -82,6 +85,8 @@ std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::
     lastError_.clear();
     initialised_ = true;
     retryDelayNs_ = kFirstRetryNs;
+    // SDL keeps an error buffer per thread it is called from; the worker releases its own.
+    worker_.Start([this] { Upkeep(); }, kUpkeepPeriod, [] { SDL_TLSCleanup(); });
     return 1;
 }
 
@@ -89,8 +94,13 @@ std::uint32_t OpenMptEngine::Start() {
     return initialised_ ? 1 : 0;
 }
 
+void OpenMptEngine::Upkeep() {
+    KeepOutputAlive();
+    DisposeRetired();
+}
+
 void OpenMptEngine::KeepOutputAlive() {
-    if (!initialised_ || (output_.IsOpen() && !output_.IsLost())) {
+    if (output_.IsOpen() && !output_.IsLost()) {
         return;
     }
     const std::int64_t now = NowNs();
@@ -114,7 +124,7 @@ void OpenMptEngine::KeepOutputAlive() {
 }
 
 void OpenMptEngine::DisposeRetired() {
-    if (retired_.empty()) {
+    if (!retiredWaiting_.load()) {
         return;
     }
     std::vector<std::unique_ptr<Song>> unused;
@@ -125,10 +135,16 @@ void OpenMptEngine::DisposeRetired() {
                 unused.push_back(std::move(song));
             }
         }
+        std::erase(retired_, nullptr);
+        retiredWaiting_.store(!retired_.empty());
     }
-    std::erase(retired_, nullptr);
-    // Destroyed here, on the calling thread, after the lock is gone.
+    if (unused.empty()) {
+        return;
+    }
+    // Destroyed here, after the lock is gone: freeing a big module takes a while. Its megabytes
+    // go back to the system too, so that a player left running for days keeps a steady size.
     unused.clear();
+    ::malloc_trim(0);
 }
 
 OpenMptEngine::Song* OpenMptEngine::Find(MusicHandle handle) {
@@ -150,13 +166,12 @@ bool OpenMptEngine::Audible(const Song& song) {
 
 MusicHandle OpenMptEngine::MusicLoad(bool fromMemory, const char* file, std::uint64_t /*offset*/,
                                      std::uint32_t /*length*/, std::uint32_t /*flags*/) {
-    KeepOutputAlive();
-    DisposeRetired();
     if (!initialised_ || fromMemory || file == nullptr) {
         return 0;
     }
     std::string reason;
-    // Loading takes milliseconds; it happens here, with the audio thread playing on untouched.
+    // Loading takes milliseconds (the size of a module file is bounded); it happens here, with
+    // the audio thread playing on untouched.
     auto module = LoadModuleFile(file, &reason);
     if (!module) {
         return 0;
@@ -181,10 +196,10 @@ std::uint32_t OpenMptEngine::MusicFree(MusicHandle handle) {
     {
         OutputLock lock(output_);
         mixer_.Stop(&found->second->voice);
+        retired_.push_back(std::move(found->second));
+        retiredWaiting_.store(true);
     }
-    retired_.push_back(std::move(found->second));
     songs_.erase(found);
-    DisposeRetired();
     return 1;
 }
 
@@ -197,7 +212,6 @@ std::uint32_t OpenMptEngine::MusicGetLength(MusicHandle handle, std::uint32_t pl
 }
 
 std::uint32_t OpenMptEngine::MusicPlay(MusicHandle handle) {
-    KeepOutputAlive();
     Song* song = Find(handle);
     if (song == nullptr) {
         return 0;
@@ -212,8 +226,6 @@ std::uint32_t OpenMptEngine::MusicPlay(MusicHandle handle) {
 }
 
 std::uint32_t OpenMptEngine::ChannelIsActive(MusicHandle handle) {
-    KeepOutputAlive();
-    DisposeRetired();
     const Song* song = Find(handle);
     return song != nullptr && Audible(*song) ? 1 : 0;
 }
@@ -313,6 +325,7 @@ std::uint32_t OpenMptEngine::Free() {
     if (!initialised_) {
         return 0;
     }
+    worker_.Stop();  // from here on this thread alone touches the output
     FadeOutAndWait();
     output_.Close();
     mixer_.Forget();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "SongTimes.h"
 #include "SoundLibrary.h"
 #include "Spectrum256.h"
+#include "UpkeepWorker.h"
 
 namespace openmpt {
 class module;
@@ -21,8 +23,11 @@ namespace hollow {
 
 // The player's sound library: libopenmpt decodes, SDL plays on its own thread, and every query
 // answers for the frame coming out of the speakers now rather than the one rendered last.
-// Modules are loaded and destroyed on the calling (user-interface) thread, never on the audio
-// thread; one module sounds at a time.
+// Modules are loaded on the calling (user-interface) thread and destroyed on the engine's worker,
+// never on the audio thread; one module sounds at a time. The worker also reopens the output
+// after the sound server went away, so the polls the player's tick makes never wait for the
+// server: they read atomics, and the calls that change what plays take the output's lock only
+// for as long as one audio callback or one device swap lasts.
 class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();
@@ -63,10 +68,12 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     void Render(float* stereo, int frames) override;
     Song* Find(MusicHandle handle);
     bool Audible(const Song& song);
-    // Reopens the output with back-off after it was lost; cheap when all is well.
+    // Worker: everything that may block, once per period.
+    void Upkeep();
+    // Worker: reopens the output with back-off after it was lost; cheap when all is well.
     void KeepOutputAlive();
     bool OpenOutput(std::string* reason);
-    // Destroys freed modules the audio thread has let go of.
+    // Worker: destroys freed modules the audio thread has let go of.
     void DisposeRetired();
     void FadeOutAndWait();
 
@@ -78,10 +85,12 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     SdlOutput output_;
     Spectrum256 spectrum_;
     std::map<MusicHandle, std::unique_ptr<Song>> songs_;
-    std::vector<std::unique_ptr<Song>> retired_;
+    std::vector<std::unique_ptr<Song>> retired_;  // under the output's lock
+    std::atomic<bool> retiredWaiting_{false};     // spares the worker the lock while none are
     MusicHandle nextHandle_ = 1;
-    std::int64_t retryAtNs_ = 0;
-    std::int64_t retryDelayNs_ = 0;
+    std::int64_t retryAtNs_ = 0;     // worker only
+    std::int64_t retryDelayNs_ = 0;  // worker only
+    UpkeepWorker worker_;            // last, so it stops before anything it touches goes
 };
 
 }  // namespace hollow

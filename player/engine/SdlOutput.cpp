@@ -21,43 +21,58 @@ bool SdlOutput::Open(int rate, std::string* reason) {
     wanted.callback = &SdlOutput::Callback;
     wanted.userdata = this;
     SDL_AudioSpec granted{};
-    // No changes allowed: SDL converts to whatever the device really takes.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
-    if (device_ == 0) {
+    // No changes allowed: SDL converts to whatever the device really takes. The device opens
+    // paused, so the callback runs only once it is published below.
+    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
+    if (device == 0) {
         *reason = std::string("cannot open the default sound output (") +
                   (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "no driver") +
                   "): " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    periodFrames_ = granted.samples;
-    SDL_PauseAudioDevice(device_, 0);
+    periodFrames_.store(granted.samples);
+    const std::lock_guard<std::mutex> swap(swap_);
+    device_.store(device);
+    SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
 void SdlOutput::Close() {
-    if (device_ == 0) {
-        return;
+    SDL_AudioDeviceID device = 0;
+    {
+        // Withdrawn first and stopped under its lock, so that nobody locks it any more and the
+        // callback has run for the last time; closing, which may wait for the server, follows.
+        const std::lock_guard<std::mutex> swap(swap_);
+        device = device_.exchange(0);
+        if (device == 0) {
+            return;
+        }
+        SDL_LockAudioDevice(device);
+        SDL_PauseAudioDevice(device, 1);
+        SDL_UnlockAudioDevice(device);
     }
-    SDL_CloseAudioDevice(device_);
-    device_ = 0;
+    SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlOutput::IsLost() const {
-    return device_ != 0 && SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED;
+    const SDL_AudioDeviceID device = device_.load();
+    return device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
 }
 
 void SdlOutput::Lock() {
-    if (device_ != 0) {
-        SDL_LockAudioDevice(device_);
+    swap_.lock();
+    if (const SDL_AudioDeviceID device = device_.load(); device != 0) {
+        SDL_LockAudioDevice(device);
     }
 }
 
 void SdlOutput::Unlock() {
-    if (device_ != 0) {
-        SDL_UnlockAudioDevice(device_);
+    if (const SDL_AudioDeviceID device = device_.load(); device != 0) {
+        SDL_UnlockAudioDevice(device);
     }
+    swap_.unlock();
 }
 
 void SDLCALL SdlOutput::Callback(void* self, Uint8* stream, int bytes) {

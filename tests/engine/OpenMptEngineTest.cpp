@@ -1,18 +1,26 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "ModuleFile.h"
 #include "OpenMptEngine.h"
 #include "TestSongs.h"
+#include "TickRhythm.h"
 #include "TinyXm.h"
 
 namespace hollow {
@@ -97,14 +105,114 @@ TEST_F(OpenMptEngineTest, FilesThatAreNoModulesGiveHandleZero) {
     cut.resize(40);
     const std::string truncated = *folder_ + "/truncated.xm";
     testing::WriteFileBytes(truncated, cut);
+    const std::string fifo = *folder_ + "/fifo.xm";  // no writer: opening it must not hang
+    ::mkfifo(fifo.c_str(), 0644);
 
-    for (const std::string& name :
-         {*folder_ + "/missing.xm", garbage, empty, folder, truncated, std::string()}) {
+    for (const std::string& name : {*folder_ + "/missing.xm", garbage, empty, folder, truncated,
+                                    fifo, std::string("/dev/zero"), std::string()}) {
         EXPECT_EQ(Load(name), 0u) << name;
     }
     EXPECT_EQ(engine_.MusicLoad(true, songs_->counting.c_str(), 0, 0, 1), 0u)
         << "loading from memory is not offered";
     EXPECT_EQ(engine_.MusicLoad(false, nullptr, 0, 0, 1), 0u);
+}
+
+// Sparse, so that a file of gigabytes costs nothing to make.
+void MakeSparseFile(const std::string& path, std::int64_t size) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path;
+    ASSERT_EQ(::ftruncate(fd, size), 0) << path;
+    ::close(fd);
+}
+
+long PeakRssKiB() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// What the calls in `run` write to stderr.
+std::string StderrOf(const std::function<void()>& run) {
+    const std::string path = testing::MakeScratchFolder() + "/stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(file, 2);
+    ::close(file);
+    run();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(OpenMptEngineTest, AFileTooBigForAModuleIsRefusedUnreadWithOneLineOnStderr) {
+    const struct {
+        const char* name;
+        std::int64_t size;
+    } cases[] = {{"sparse-4GiB.xm", std::int64_t{4} << 30},
+                 {"just-over.xm", kLargestModuleBytes + 1}};
+    for (const auto& [name, size] : cases) {
+        const std::string path = *folder_ + "/" + name;
+        MakeSparseFile(path, size);
+        const long peakBefore = PeakRssKiB();
+        const std::string said = StderrOf([&] {
+            EXPECT_EQ(Load(path), 0u) << name;
+            EXPECT_EQ(Load(path), 0u) << name << ", asked again";
+        });
+        // Nothing of the file is read: the peak memory stays where it was.
+        EXPECT_LT(PeakRssKiB() - peakBefore, 16 * 1024) << name;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(path), std::string::npos) << said;
+        EXPECT_NE(said.find("16 MiB"), std::string::npos) << said;
+    }
+    // A module exactly at the limit is still read; this one is padded with zeros after its end.
+    const std::string atLimit = *folder_ + "/at-limit.xm";
+    testing::WriteFileBytes(
+        atLimit, testing::EncodeXm(testing::CountingSong(2, 4, 125, testing::SquareSample(8, 50),
+                                                         49, [](int, int) { return 64; })));
+    ASSERT_EQ(::truncate(atLimit.c_str(), kLargestModuleBytes), 0);
+    const std::string said = StderrOf([&] { EXPECT_NE(Load(atLimit), 0u); });
+    EXPECT_TRUE(said.empty()) << said;
+}
+
+TEST(OpenMptEngineTicks, TheTickMovesPastAHugeFileInASongsPlaceWithoutFaltering) {
+    UseDummyOutput();
+    const std::string folder = testing::MakeScratchFolder();
+    {
+        const testing::TestSongs songs(folder);
+        for (int n = 2; n <= kTrackCount; ++n) {
+            std::filesystem::copy_file(
+                songs.counting, folder + "/" + FindTrack(static_cast<unsigned>(n))->fileName);
+        }
+    }
+    MakeSparseFile(folder + "/" + FindTrack(1)->fileName, std::int64_t{4} << 30);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    OpenMptEngine engine;
+    testing::RecordingPlayerSink sink;
+    PlayerController controller(engine, sink);
+    ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
+    const long peakBefore = PeakRssKiB();
+    testing::TickFigures refusing;
+    StderrOf([&] {
+        refusing = testing::Tick(controller, engine, sink, std::chrono::seconds(2),
+                                 [&] { return controller.CurrentTrack() == 1; });
+    });
+    const long peakGrowth = PeakRssKiB() - peakBefore;
+    const testing::TickFigures next =
+        testing::Tick(controller, engine, sink, std::chrono::seconds(2),
+                      [&] { return engine.ChannelIsActive(controller.CurrentMusic()) != 0; });
+    controller.FormDestroy();
+    std::filesystem::current_path(previous);
+
+    std::printf("the tick that met the huge file took %.2f ms\n", refusing.longestWorkMs);
+    EXPECT_EQ(refusing.ticks, 1);
+    EXPECT_LT(refusing.longestWorkMs, 50.0) << "the refusal must not hold the tick up";
+    EXPECT_LT(peakGrowth, 16 * 1024) << "nothing of the file is read";
+    EXPECT_EQ(next.ticks, 1) << "the very next tick starts song 2";
+    EXPECT_EQ(controller.CurrentTrack(), 2);
 }
 
 TEST_F(OpenMptEngineTest, NamesAreResolvedAgainstTheWorkingFolder) {

@@ -5,6 +5,8 @@
 #include <string>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it builds on: the library's message codes.
+#include <jerror.h>
 
 namespace hollow {
 
@@ -83,6 +85,9 @@ JpegPicture::JpegPicture(std::vector<std::uint8_t> bytes) : bytes_(std::move(byt
 
 DecodedPicture JpegPicture::Decode(JpegColours colours) const {
     ++decodeCount_;
+    if (static_cast<long long>(header_.width) * header_.height > kLargestPixels) {
+        throw JpegError(JERR_IMAGE_TOO_BIG);
+    }
     Decompressor decompressor(bytes_);
     decompressor.Guard([colours](j_decompress_ptr info) {
         info->scale_num = 1;

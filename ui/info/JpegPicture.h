@@ -45,9 +45,14 @@ struct DecodedPicture {
 // errors become JpegError, warnings are ignored.
 class JpegPicture {
   public:
+    // The most pixels Decode will take on (16 megapixels, far beyond any cover): a header may
+    // claim up to 65500 x 65500, whose pixels alone would need 12 GB.
+    static constexpr long long kLargestPixels = 4096LL * 4096LL;
+
     explicit JpegPicture(std::vector<std::uint8_t> bytes);
 
     const JpegHeader& Header() const { return header_; }
+    // Throws JpegError with libjpeg's JERR_IMAGE_TOO_BIG for more than kLargestPixels pixels.
     DecodedPicture Decode(JpegColours colours) const;
     // How many decodes have run, so callers that promise to decode once can be held to it.
     int DecodeCount() const { return decodeCount_; }
