@@ -9,6 +9,14 @@ namespace hollow {
 // What the audio thread has rendered, kept by absolute frame number so the user-interface thread
 // can look at the frames being heard right now, which lag the rendering by the output latency.
 // One writer (the audio thread) and any number of readers; writing never allocates or locks.
+//
+// The sharing is a sequence lock over frame numbers. Before a block overwrites old slots the
+// writer raises `claimed_` to the block's end and issues a release fence; after the block it
+// publishes `written_` with a release store. Samples and orders are read and written through
+// relaxed atomic references, so nothing races. A reader first acquires `written_` (everything
+// below it is complete), copies, issues an acquire fence and looks at `claimed_`: had any of
+// its loads seen a value of a later lap, the fences would make that lap's claim visible, and
+// the copy is refused.
 class FrameRing {
   public:
     static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at 44100 Hz
@@ -31,13 +39,18 @@ class FrameRing {
 
   private:
     static constexpr std::int64_t kMask = kCapacityFrames - 1;
-    // Readers keep this far from the writer so a block being written never overlaps a read.
+    // Readers keep this far from the writer so that a read rarely has to be refused because
+    // the block being written caught up with it.
     static constexpr std::int64_t kGuardFrames = 8192;
 
-    bool Readable(std::int64_t first, std::int64_t end) const;
+    // Frames below `end` are complete; frames from `first` on are not claimed for overwriting.
+    bool Complete(std::int64_t end) const;
+    bool Unclaimed(std::int64_t first) const;
 
-    std::vector<float> samples_;
-    std::vector<std::uint16_t> orders_;
+    // Mutable because readers load them through std::atomic_ref, which needs a non-const object.
+    mutable std::vector<float> samples_;
+    mutable std::vector<std::uint16_t> orders_;
+    std::atomic<std::int64_t> claimed_{0};
     std::atomic<std::int64_t> written_{0};
 };
 
