@@ -11,14 +11,13 @@ FrameRing::FrameRing()
 
 void FrameRing::Append(const float* stereo, int frames, std::uint16_t order) {
     std::int64_t at = written_.load(std::memory_order_relaxed);
+    // Release stores below carry the claim to any reader that sees one of them.
     claimed_.store(at + frames, std::memory_order_relaxed);
-    // Orders the claim before every store below: a reader that sees one of them sees the claim.
-    std::atomic_thread_fence(std::memory_order_release);
     for (int i = 0; i < frames; ++i, ++at) {
         const auto slot = static_cast<std::size_t>(at & kMask);
-        std::atomic_ref(samples_[slot * 2]).store(stereo[2 * i], std::memory_order_relaxed);
-        std::atomic_ref(samples_[slot * 2 + 1]).store(stereo[2 * i + 1], std::memory_order_relaxed);
-        std::atomic_ref(orders_[slot]).store(order, std::memory_order_relaxed);
+        std::atomic_ref(samples_[slot * 2]).store(stereo[2 * i], std::memory_order_release);
+        std::atomic_ref(samples_[slot * 2 + 1]).store(stereo[2 * i + 1], std::memory_order_release);
+        std::atomic_ref(orders_[slot]).store(order, std::memory_order_release);
     }
     written_.store(at, std::memory_order_release);
 }
@@ -43,11 +42,10 @@ bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
             out[0] = out[1] = 0.0f;
         } else {
             const auto slot = static_cast<std::size_t>(frame & kMask);
-            out[0] = std::atomic_ref(samples_[slot * 2]).load(std::memory_order_relaxed);
-            out[1] = std::atomic_ref(samples_[slot * 2 + 1]).load(std::memory_order_relaxed);
+            out[0] = std::atomic_ref(samples_[slot * 2]).load(std::memory_order_acquire);
+            out[1] = std::atomic_ref(samples_[slot * 2 + 1]).load(std::memory_order_acquire);
         }
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     return Unclaimed(firstStored);
 }
 
@@ -56,8 +54,7 @@ bool FrameRing::OrderAt(std::int64_t frame, std::uint16_t* order) const {
         return false;
     }
     *order = std::atomic_ref(orders_[static_cast<std::size_t>(frame & kMask)])
-                 .load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+                 .load(std::memory_order_acquire);
     return Unclaimed(frame);
 }
 

@@ -10,13 +10,12 @@ namespace hollow {
 // can look at the frames being heard right now, which lag the rendering by the output latency.
 // One writer (the audio thread) and any number of readers; writing never allocates or locks.
 //
-// The sharing is a sequence lock over frame numbers. Before a block overwrites old slots the
-// writer raises `claimed_` to the block's end and issues a release fence; after the block it
-// publishes `written_` with a release store. Samples and orders are read and written through
-// relaxed atomic references, so nothing races. A reader first acquires `written_` (everything
-// below it is complete), copies, issues an acquire fence and looks at `claimed_`: had any of
-// its loads seen a value of a later lap, the fences would make that lap's claim visible, and
-// the copy is refused.
+// The sharing is a sequence lock over frame numbers, without fences (which ThreadSanitizer cannot
+// follow). Before a block overwrites old slots the writer raises `claimed_` to the block's end;
+// it stores every sample and order with release order, then publishes `written_`. A reader first
+// acquires `written_` (everything below it is complete), copies with acquire loads and then looks
+// at `claimed_`: had any load seen a value of a later lap, that lap's claim, stored before it,
+// would be visible, and the copy is refused. On x86 these orders cost nothing over plain moves.
 class FrameRing {
   public:
     static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at 44100 Hz

@@ -13,6 +13,7 @@
 #include "IconPainter.h"
 #include "JpegWriter.h"
 #include "NfoText.h"
+#include "OutsideInputs.h"
 #include "SkinGeometry.h"
 #include "SkinPainter.h"
 
@@ -62,6 +63,9 @@ void WriteAllAssets(const std::string& root) {
     for (const int size : kThemeIconSizes) {
         WriteIcon(resources / "icons" / ("hollowdisk-" + std::to_string(size) + ".png"), size);
     }
+
+    const std::string inputs = DescribeOutsideInputs();
+    WriteFile(resources / "art-inputs.txt", inputs.data(), inputs.size());
 
     const std::string nfo = MakeReadmeNfo();
     WriteFile(album / "readme.nfo", nfo.data(), nfo.size());
