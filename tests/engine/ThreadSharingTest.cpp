@@ -17,8 +17,6 @@
 namespace hollow {
 namespace {
 
-using namespace std::chrono_literals;
-
 constexpr int kRate = 44100;
 constexpr int kPeriod = 1024;  // frames per audio callback
 // Both threads keep the player's rhythm (a callback every 23 ms, a poll every 30 ms), sped up
