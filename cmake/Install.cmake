@@ -1,4 +1,5 @@
-# cmake --install: the program, its album, its icon and a desktop entry that starts it in the album.
+# cmake --install: the program, its album, its icons, a desktop entry that starts it in the album,
+# its AppStream metainfo and its manual page.
 include(GNUInstallDirs)
 
 if(TARGET Hollowdisk)
