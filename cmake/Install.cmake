@@ -1,4 +1,5 @@
-# cmake --install: the program, its album, its icon and a desktop entry that starts it in the album.
+# cmake --install: the program, its album, its icons, a desktop entry that starts it in the album,
+# its AppStream metainfo and its manual page.
 include(GNUInstallDirs)
 
 if(TARGET Hollowdisk)
@@ -10,22 +11,36 @@ file(GLOB _hollow_album_files ${PROJECT_SOURCE_DIR}/album/orv-*.xm ${PROJECT_SOU
   ${PROJECT_SOURCE_DIR}/album/readme.nfo)
 install(FILES ${_hollow_album_files} DESTINATION ${HOLLOW_ALBUM_DESTINATION})
 
-# The icon goes under its own pixel size in the hicolor theme, read from the PNG header.
-set(_hollow_icon ${PROJECT_SOURCE_DIR}/resources/icon.png)
-if(EXISTS ${_hollow_icon})
-  file(READ ${_hollow_icon} _hollow_icon_width OFFSET 16 LIMIT 4 HEX)
-  math(EXPR _hollow_icon_width "0x${_hollow_icon_width}")
-  install(FILES ${_hollow_icon}
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_hollow_icon_width}x${_hollow_icon_width}/apps
+# Each icon goes under its own pixel size in the hicolor theme, read from the PNG header.
+file(GLOB _hollow_icons ${PROJECT_SOURCE_DIR}/resources/icon.png ${PROJECT_SOURCE_DIR}/resources/icons/*.png)
+foreach(_icon IN LISTS _hollow_icons)
+  file(READ ${_icon} _width OFFSET 16 LIMIT 4 HEX)
+  math(EXPR _width "0x${_width}")
+  install(FILES ${_icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_width}x${_width}/apps
     RENAME hollowdisk.png)
-endif()
+endforeach()
 
-# The entry names absolute paths, so it is written at install time, when the prefix is final
-# (cmake --install --prefix may change it after configuring).
+# What software centres show (AppStream), naming this version.
+set(HOLLOW_APPSTREAM_ID org.example.hollowdisk)
+configure_file(${PROJECT_SOURCE_DIR}/resources/hollowdisk.metainfo.xml.in
+  ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APPSTREAM_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APPSTREAM_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# The entry and the manual page name absolute paths, so they are written at install time, when
+# the prefix is final (cmake --install --prefix and cpack may change it after configuring).
+# Debian ships manual pages compressed, without a time stamp so the package is reproducible.
+find_program(HOLLOW_GZIP gzip REQUIRED)
 install(CODE "
   set(HOLLOW_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Hollowdisk\")
   set(HOLLOW_INSTALLED_ALBUM \"\${CMAKE_INSTALL_PREFIX}/${HOLLOW_ALBUM_DESTINATION}\")
+  set(PROJECT_VERSION \"${PROJECT_VERSION}\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/hollowdisk.desktop\"
     \"${CMAKE_CURRENT_BINARY_DIR}/hollowdisk.desktop\" @ONLY)
+  configure_file(\"${PROJECT_SOURCE_DIR}/resources/Hollowdisk.1.in\"
+    \"${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1\" @ONLY)
+  execute_process(COMMAND \"${HOLLOW_GZIP}\" -9nf \"${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1\"
+    COMMAND_ERROR_IS_FATAL ANY)
 ")
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hollowdisk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

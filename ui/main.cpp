@@ -1,3 +1,7 @@
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstring>
+
 #include "HollowApplication.h"
 #include "MprisPlayer.h"
 #include "MprisWindowFactory.h"
@@ -5,7 +9,27 @@
 #include "SessionBus.h"
 #include "StartUp.h"
 
+namespace {
+
+// The one option the player takes; it answers without opening a window or a sound device.
+bool AsksForVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (AsksForVersion(argc, argv)) {
+        std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
+        return 0;
+    }
+    // The desktop entry's id (hollowdisk.desktop), so desktops match the window to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("hollowdisk"));
     hollow::HollowApplication app(argc, argv);
     // Before any sound is opened or file read: a player already running is shown instead.
     hollow::MprisPlayer mpris;

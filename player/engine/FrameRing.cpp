@@ -1,9 +1,7 @@
 #include "FrameRing.h"
 
-#include <atomic>
-
 #include <algorithm>
-#include <cstring>
+#include <atomic>
 
 namespace hollow {
 
@@ -13,28 +11,29 @@ FrameRing::FrameRing()
 
 void FrameRing::Append(const float* stereo, int frames, std::uint16_t order) {
     std::int64_t at = written_.load(std::memory_order_relaxed);
-    int done = 0;
-    while (done < frames) {
+    // Release stores below carry the claim to any reader that sees one of them.
+    claimed_.store(at + frames, std::memory_order_relaxed);
+    for (int i = 0; i < frames; ++i, ++at) {
         const auto slot = static_cast<std::size_t>(at & kMask);
-        const int run =
-            std::min(frames - done, static_cast<int>(kCapacityFrames - static_cast<int>(slot)));
-        std::memcpy(&samples_[slot * 2], stereo + static_cast<std::ptrdiff_t>(done) * 2,
-                    sizeof(float) * 2 * static_cast<std::size_t>(run));
-        std::fill_n(&orders_[slot], run, order);
-        done += run;
-        at += run;
+        std::atomic_ref(samples_[slot * 2]).store(stereo[2 * i], std::memory_order_release);
+        std::atomic_ref(samples_[slot * 2 + 1]).store(stereo[2 * i + 1], std::memory_order_release);
+        std::atomic_ref(orders_[slot]).store(order, std::memory_order_release);
     }
     written_.store(at, std::memory_order_release);
 }
 
-bool FrameRing::Readable(std::int64_t first, std::int64_t end) const {
-    const std::int64_t written = Written();
-    return end <= written && first >= written - (kCapacityFrames - kGuardFrames);
+bool FrameRing::Complete(std::int64_t end) const {
+    return end <= Written();
+}
+
+bool FrameRing::Unclaimed(std::int64_t first) const {
+    return first >= claimed_.load(std::memory_order_relaxed) - (kCapacityFrames - kGuardFrames);
 }
 
 bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
     const std::int64_t end = first + count;
-    if (!Readable(std::max<std::int64_t>(first, 0), end)) {
+    const std::int64_t firstStored = std::max<std::int64_t>(first, 0);
+    if (!Complete(end) || !Unclaimed(firstStored)) {
         return false;
     }
     for (std::int64_t frame = first; frame < end; ++frame) {
@@ -43,23 +42,20 @@ bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
             out[0] = out[1] = 0.0f;
         } else {
             const auto slot = static_cast<std::size_t>(frame & kMask);
-            out[0] = samples_[slot * 2];
-            out[1] = samples_[slot * 2 + 1];
+            out[0] = std::atomic_ref(samples_[slot * 2]).load(std::memory_order_acquire);
+            out[1] = std::atomic_ref(samples_[slot * 2 + 1]).load(std::memory_order_acquire);
         }
     }
-    // The writer may have lapped us while we copied; then the copy is not trustworthy. The fence
-    // keeps the copy's loads from drifting past the second look at the writer's count.
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return Readable(std::max<std::int64_t>(first, 0), end);
+    return Unclaimed(firstStored);
 }
 
 bool FrameRing::OrderAt(std::int64_t frame, std::uint16_t* order) const {
-    if (frame < 0 || !Readable(frame, frame + 1)) {
+    if (frame < 0 || !Complete(frame + 1) || !Unclaimed(frame)) {
         return false;
     }
-    *order = orders_[static_cast<std::size_t>(frame & kMask)];
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return Readable(frame, frame + 1);
+    *order = std::atomic_ref(orders_[static_cast<std::size_t>(frame & kMask)])
+                 .load(std::memory_order_acquire);
+    return Unclaimed(frame);
 }
 
 }  // namespace hollow

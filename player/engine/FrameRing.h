@@ -9,6 +9,13 @@ namespace hollow {
 // What the audio thread has rendered, kept by absolute frame number so the user-interface thread
 // can look at the frames being heard right now, which lag the rendering by the output latency.
 // One writer (the audio thread) and any number of readers; writing never allocates or locks.
+//
+// The sharing is a sequence lock over frame numbers, without fences (which ThreadSanitizer cannot
+// follow). Before a block overwrites old slots the writer raises `claimed_` to the block's end;
+// it stores every sample and order with release order, then publishes `written_`. A reader first
+// acquires `written_` (everything below it is complete), copies with acquire loads and then looks
+// at `claimed_`: had any load seen a value of a later lap, that lap's claim, stored before it,
+// would be visible, and the copy is refused. On x86 these orders cost nothing over plain moves.
 class FrameRing {
   public:
     static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at 44100 Hz
@@ -31,13 +38,18 @@ class FrameRing {
 
   private:
     static constexpr std::int64_t kMask = kCapacityFrames - 1;
-    // Readers keep this far from the writer so a block being written never overlaps a read.
+    // Readers keep this far from the writer so that a read rarely has to be refused because
+    // the block being written caught up with it.
     static constexpr std::int64_t kGuardFrames = 8192;
 
-    bool Readable(std::int64_t first, std::int64_t end) const;
+    // Frames below `end` are complete; frames from `first` on are not claimed for overwriting.
+    bool Complete(std::int64_t end) const;
+    bool Unclaimed(std::int64_t first) const;
 
-    std::vector<float> samples_;
-    std::vector<std::uint16_t> orders_;
+    // Mutable because readers load them through std::atomic_ref, which needs a non-const object.
+    mutable std::vector<float> samples_;
+    mutable std::vector<std::uint16_t> orders_;
+    std::atomic<std::int64_t> claimed_{0};
     std::atomic<std::int64_t> written_{0};
 };
 

@@ -1,4 +1,7 @@
-// The committed album is exactly what the generator writes: regenerating changes no byte.
+// The committed album is exactly what the generator writes: regenerating changes no byte. The
+// generator writes each song with its pinned mastering gain, so this holds whatever libopenmpt
+// is installed; how loud the songs come out of the installed libopenmpt is album_loudness's
+// business.
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -32,9 +32,11 @@ class InstallTest(E2ETestCase):
         self.assertEqual(e["Path"], os.path.join(prefix, "share", "hollowdisk", "album"))
         self.assertEqual(sorted(os.listdir(e["Path"])), sorted(h.TRACK_FILES + ["readme.nfo"]))
         icons = os.path.join(prefix, "share", "icons", "hicolor")
-        (size,) = os.listdir(icons)
-        icon = os.path.join(icons, size, "apps", e["Icon"] + ".png")
-        self.assertEqual("%dx%d" % Image.open(icon).size, size)
+        sizes = sorted(os.listdir(icons), key=lambda size: int(size.split("x")[0]))
+        self.assertEqual(sizes, ["16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"])
+        for size in sizes:
+            with Image.open(os.path.join(icons, size, "apps", e["Icon"] + ".png")) as icon:
+                self.assertEqual("%dx%d" % icon.size, size)
 
         # Started as the desktop would: the entry's program in the entry's folder.
         start = time.monotonic()

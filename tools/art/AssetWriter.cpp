@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "BmpWriter.h"
@@ -12,6 +13,7 @@
 #include "IconPainter.h"
 #include "JpegWriter.h"
 #include "NfoText.h"
+#include "OutsideInputs.h"
 #include "SkinGeometry.h"
 #include "SkinPainter.h"
 
@@ -32,6 +34,16 @@ void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& by
     WriteFile(path, bytes.data(), bytes.size());
 }
 
+void WriteIcon(const std::filesystem::path& path, int size) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!PaintIcon(size).save(&buffer, "PNG")) {
+        throw std::runtime_error("cannot encode the icon");
+    }
+    WriteFile(path, png.constData(), size_t(png.size()));
+}
+
 }  // namespace
 
 void WriteAllAssets(const std::string& root) {
@@ -45,13 +57,15 @@ void WriteAllAssets(const std::string& root) {
     WriteFile(resources / "skin.bmp", EncodeBmp24(PaintSkin(geometry)));
     WriteFile(resources / "cover.jpg", EncodeCoverJpeg(PaintCover(), 90));
 
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!PaintIcon(256).save(&buffer, "PNG")) {
-        throw std::runtime_error("cannot encode the icon");
+    // The window's icon, and each size an icon theme asks for, painted at that size.
+    WriteIcon(resources / "icon.png", 256);
+    std::filesystem::create_directories(resources / "icons");
+    for (const int size : kThemeIconSizes) {
+        WriteIcon(resources / "icons" / ("hollowdisk-" + std::to_string(size) + ".png"), size);
     }
-    WriteFile(resources / "icon.png", png.constData(), size_t(png.size()));
+
+    const std::string inputs = DescribeOutsideInputs();
+    WriteFile(resources / "art-inputs.txt", inputs.data(), inputs.size());
 
     const std::string nfo = MakeReadmeNfo();
     WriteFile(album / "readme.nfo", nfo.data(), nfo.size());

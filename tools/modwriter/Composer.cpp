@@ -345,9 +345,9 @@ void WriteDrums(Parts& p, const Section& sec, int start, const Section* prev) {
         for (int row = 0; row < p.R; ++row) {
             const bool inFill = fillBar && row >= p.R / 2;
             const std::string& kickLane = light ? s.lightKick : s.kick;
-            char k = GrooveChar(
-                kickLane.empty() ? std::string("x") + std::string(p.R - 1, '.') : kickLane, bar,
-                row, p.R);
+            // A sheet without a kick lane gets one kick on each bar's first row.
+            char k =
+                kickLane.empty() ? (row == 0 ? 'x' : '.') : GrooveChar(kickLane, bar, row, p.R);
             if (inFill && row != p.R / 2)
                 k = '.';
             if (k != '.')

@@ -177,6 +177,7 @@ void WriteInstrument(ByteWriter& w, const Instrument& ins, int firstSample) {
 }
 
 void WriteSampleHeader(ByteWriter& w, const Sample& s, std::uint32_t dataOffset) {
+    const std::size_t start = w.size();
     const bool looped = s.loop != Loop::None && s.loopEnd > s.loopStart;
     w.text("IMPS", 4);
     w.text("", 12);
@@ -200,6 +201,8 @@ void WriteSampleHeader(ByteWriter& w, const Sample& s, std::uint32_t dataOffset)
     w.u32(0);
     w.u32(dataOffset);
     w.zeros(4);
+    if (w.size() - start != kSampleHeaderSize)
+        throw std::logic_error("IT sample header size");
 }
 
 void WriteSampleData(ByteWriter& w, const Sample& s) {

@@ -80,6 +80,10 @@ Loudness Measure(const std::vector<std::uint8_t>& bytes) {
     return result;
 }
 
+std::vector<std::uint8_t> WriteWithGain(Format format, const Module& module, double gain) {
+    return Write(Scaled(module, format, gain), format);
+}
+
 Mastered Master(Format format, const Module& module) {
     Mastered best;
     best.gain = 0;
@@ -88,7 +92,7 @@ Mastered Master(Format format, const Module& module) {
     // A gain that fits is kept; one too loud is stepped down. The render is linear in the gain
     // except where volumes reach their limit, so a few passes settle it.
     for (int pass = 0; pass < 8; ++pass) {
-        std::vector<std::uint8_t> bytes = Write(Scaled(module, format, gain), format);
+        std::vector<std::uint8_t> bytes = WriteWithGain(format, module, gain);
         if (bytes == previous)
             break;  // nothing left to turn up
         const Loudness loudness = Measure(bytes);
@@ -109,7 +113,7 @@ Mastered Master(Format format, const Module& module) {
     if (best.bytes.empty()) {
         // Never louder than full scale, even if that means a quiet song.
         for (double g = gain; g > 0.05; g *= 0.9) {
-            best.bytes = Write(Scaled(module, format, g), format);
+            best.bytes = WriteWithGain(format, module, g);
             best.loudness = Measure(best.bytes);
             best.gain = g;
             if (best.loudness.peak <= kMasterCeiling)

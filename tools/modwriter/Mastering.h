@@ -35,4 +35,8 @@ inline constexpr double kMasterTarget = 0.94;
 inline constexpr double kMasterCeiling = 0.97;
 Mastered Master(Format format, const Module& module);
 
+// Writes the module in the given format with its levels scaled by `gain`, exactly as Master
+// writes it for the gain it settles on; no rendering involved.
+std::vector<std::uint8_t> WriteWithGain(Format format, const Module& module, double gain);
+
 }  // namespace hollow::mod
