@@ -407,6 +407,8 @@ class Desktop:
     """One private X display (+ window manager) and sound server; with dbus, a private session bus
     (its address in env), else none at all."""
 
+    platform = "xcb"  # the Qt platform the program is started on
+
     def __init__(self, artifacts, wm=True, sound=True, screen=None, dbus=False):
         self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
         self.artifacts = artifacts
@@ -671,7 +673,7 @@ class Player:
                 continue
             shutil.copy2(os.path.join(album, f), self.folder)
         self.env = dict(desktop.env)
-        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.env["QT_QPA_PLATFORM"] = desktop.platform
         self.env.update(extra_env or {})
         self.stdout_path = os.path.join(artifacts, "stdout.txt")
         self.stderr_path = os.path.join(artifacts, "stderr.txt")
@@ -722,10 +724,13 @@ class E2ETestCase(unittest.TestCase):
         self.artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
         shutil.rmtree(self.artifacts, ignore_errors=True)
         os.makedirs(self.artifacts)
-        self.desktop = Desktop(self.artifacts, wm=self.WM, sound=self.SOUND, screen=self.SCREEN, dbus=self.DBUS)
+        self.desktop = self.make_desktop()
         self.addCleanup(self.desktop.close)
         self.skin = load_skin()
         self.mask = load_mask()
+
+    def make_desktop(self):
+        return Desktop(self.artifacts, wm=self.WM, sound=self.SOUND, screen=self.SCREEN, dbus=self.DBUS)
 
     def launch(self, start=True, **kw):
         p = Player(self.desktop, self.artifacts, **kw)
