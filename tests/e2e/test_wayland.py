@@ -100,14 +100,22 @@ class WaylandTest(OutlineCase):
                         "title 6 not lit by hovering right after a drag")
         self.desktop.click(*title6)
         time.sleep(1.5 * h.SLOW)
-        title, scores = shown_title(self, self.shot("clicked-after-drag"), origin)
+        chosen = self.shot("clicked-after-drag")
+        title, scores = shown_title(self, chosen, origin)
         self.assertEqual(title, 6, f"the click right after a drag chose nothing: {scores}")
         self.assertEqual(self.origin(player), origin, "the click moved the window")
 
-        # The same without moving at all between the release and the press.
+        # A click on the bare skin moves nothing and chooses nothing; Info works straight after it.
+        grip = (origin[0] + sx, origin[1] + sy)
+        self.desktop.glide([title6, grip])
+        self.desktop.click(*grip)
+        time.sleep(0.5 * h.SLOW)
+        self.assertEqual(self.origin(player), origin, "a click on the skin moved the window")
+        after = self.shot("after-skin-click")
+        self.assertTrue(np.array_equal(h.crop(after, h.LBL_SONG, origin), h.crop(chosen, h.LBL_SONG, origin)),
+                        "a click on the skin chose another song")
         info = h.center(h.LBL_INFO, origin=origin)
-        self.desktop.glide([title6, info])
-        self.desktop.click(*info)
+        self.desktop.glide([grip, info])
         self.desktop.click(*info)
         wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
         self.assertEqual(self.end_program(player), 0)
