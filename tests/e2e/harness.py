@@ -556,32 +556,42 @@ class Desktop:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=30)
 
-    def move(self, x, y):
+    def point(self, x, y):
+        """Puts the pointer at a point of the screen; press and release the left button."""
         self.xdotool("mousemove", x, y)
+
+    def press(self):
+        self.xdotool("mousedown", 1)
+
+    def release(self):
+        self.xdotool("mouseup", 1)
+
+    def move(self, x, y):
+        self.point(x, y)
         time.sleep(0.05 * SLOW)
 
     def glide(self, path, steps=8):
         """Moves the pointer along the points of path in small steps, as a hand does."""
         for (x0, y0), (x1, y1) in zip(path, path[1:]):
             for i in range(1, steps + 1):
-                self.xdotool("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+                self.point(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
                 time.sleep(0.01 * SLOW)
         time.sleep(0.1 * SLOW)
 
     def click(self, x, y):
         self.move(x, y)
-        self.xdotool("mousedown", 1)
+        self.press()
         time.sleep(0.08)
-        self.xdotool("mouseup", 1)
+        self.release()
         time.sleep(0.1 * SLOW)
 
     def drag(self, start, end, steps=10):
         self.move(*start)
-        self.xdotool("mousedown", 1)
+        self.press()
         time.sleep(0.15 * SLOW)
         self.glide([start, end], steps)
         time.sleep(0.1 * SLOW)
-        self.xdotool("mouseup", 1)
+        self.release()
         time.sleep(0.2 * SLOW)
 
     def warp(self, x, y):

@@ -87,51 +87,27 @@ class WaylandDesktop(h.Desktop):
         time.sleep(0.3 * h.SLOW)
 
     # -- the pointer
-    def _point(self, command):
+    def _send(self, command):
         if self.pointer is None:
             if not POINTER or not os.access(POINTER, os.X_OK):
                 raise AssertionError(f"virtual pointer not built: {POINTER!r}")
             self.pointer = subprocess.Popen([POINTER], env=self.env, stdin=subprocess.PIPE,
                                             stdout=subprocess.PIPE, text=True)
             rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
-            self._point(f"size {rect['width']} {rect['height']}")
+            self._send(f"size {rect['width']} {rect['height']}")
         self.pointer.stdin.write(command + "\n")
         self.pointer.stdin.flush()
         if self.pointer.stdout.readline().strip() != "ok":
             raise AssertionError(f"the virtual pointer failed on {command!r}")
 
-    def move(self, x, y):
-        self._point(f"abs {int(x)} {int(y)}")
-        time.sleep(0.05 * h.SLOW)
+    def point(self, x, y):
+        self._send(f"abs {int(x)} {int(y)}")
 
     def press(self):
-        self._point("down")
+        self._send("down")
 
     def release(self):
-        self._point("up")
-
-    def glide(self, path, steps=8):
-        for (x0, y0), (x1, y1) in zip(path, path[1:]):
-            for i in range(1, steps + 1):
-                self._point(f"abs {x0 + (x1 - x0) * i // steps} {y0 + (y1 - y0) * i // steps}")
-                time.sleep(0.01 * h.SLOW)
-        time.sleep(0.1 * h.SLOW)
-
-    def click(self, x, y):
-        self.move(x, y)
-        self.press()
-        time.sleep(0.08)
-        self.release()
-        time.sleep(0.1 * h.SLOW)
-
-    def drag(self, start, end, steps=10):
-        self.move(*start)
-        self.press()
-        time.sleep(0.15 * h.SLOW)
-        self.glide([start, end], steps)
-        time.sleep(0.1 * h.SLOW)
-        self.release()
-        time.sleep(0.2 * h.SLOW)
+        self._send("up")
 
 
 _REQUEST = re.compile(r"-> (\w+)@(\d+)\.(\w+)\((.*)\)")
