@@ -28,8 +28,6 @@ int main(int argc, char** argv) {
         std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
         return 0;
     }
-    // The desktop entry's id (hollowdisk.desktop), so desktops match the window to it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("hollowdisk"));
     hollow::HollowApplication app(argc, argv);
     // Before any sound is opened or file read: a player already running is shown instead.
     hollow::MprisPlayer mpris;

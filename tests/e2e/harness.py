@@ -407,6 +407,8 @@ class Desktop:
     """One private X display (+ window manager) and sound server; with dbus, a private session bus
     (its address in env), else none at all."""
 
+    platform = "xcb"  # the Qt platform the program is started on
+
     def __init__(self, artifacts, wm=True, sound=True, screen=None, dbus=False):
         self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
         self.artifacts = artifacts
@@ -554,32 +556,42 @@ class Desktop:
     def xdotool(self, *args):
         subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=30)
 
-    def move(self, x, y):
+    def point(self, x, y):
+        """Puts the pointer at a point of the screen; press and release the left button."""
         self.xdotool("mousemove", x, y)
+
+    def press(self):
+        self.xdotool("mousedown", 1)
+
+    def release(self):
+        self.xdotool("mouseup", 1)
+
+    def move(self, x, y):
+        self.point(x, y)
         time.sleep(0.05 * SLOW)
 
     def glide(self, path, steps=8):
         """Moves the pointer along the points of path in small steps, as a hand does."""
         for (x0, y0), (x1, y1) in zip(path, path[1:]):
             for i in range(1, steps + 1):
-                self.xdotool("mousemove", x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
+                self.point(x0 + (x1 - x0) * i // steps, y0 + (y1 - y0) * i // steps)
                 time.sleep(0.01 * SLOW)
         time.sleep(0.1 * SLOW)
 
     def click(self, x, y):
         self.move(x, y)
-        self.xdotool("mousedown", 1)
+        self.press()
         time.sleep(0.08)
-        self.xdotool("mouseup", 1)
+        self.release()
         time.sleep(0.1 * SLOW)
 
     def drag(self, start, end, steps=10):
         self.move(*start)
-        self.xdotool("mousedown", 1)
+        self.press()
         time.sleep(0.15 * SLOW)
         self.glide([start, end], steps)
         time.sleep(0.1 * SLOW)
-        self.xdotool("mouseup", 1)
+        self.release()
         time.sleep(0.2 * SLOW)
 
     def warp(self, x, y):
@@ -671,7 +683,7 @@ class Player:
                 continue
             shutil.copy2(os.path.join(album, f), self.folder)
         self.env = dict(desktop.env)
-        self.env["QT_QPA_PLATFORM"] = "xcb"
+        self.env["QT_QPA_PLATFORM"] = desktop.platform
         self.env.update(extra_env or {})
         self.stdout_path = os.path.join(artifacts, "stdout.txt")
         self.stderr_path = os.path.join(artifacts, "stderr.txt")
@@ -722,10 +734,13 @@ class E2ETestCase(unittest.TestCase):
         self.artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
         shutil.rmtree(self.artifacts, ignore_errors=True)
         os.makedirs(self.artifacts)
-        self.desktop = Desktop(self.artifacts, wm=self.WM, sound=self.SOUND, screen=self.SCREEN, dbus=self.DBUS)
+        self.desktop = self.make_desktop()
         self.addCleanup(self.desktop.close)
         self.skin = load_skin()
         self.mask = load_mask()
+
+    def make_desktop(self):
+        return Desktop(self.artifacts, wm=self.WM, sound=self.SOUND, screen=self.SCREEN, dbus=self.DBUS)
 
     def launch(self, start=True, **kw):
         p = Player(self.desktop, self.artifacts, **kw)

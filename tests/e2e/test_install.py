@@ -42,7 +42,9 @@ class InstallTest(E2ETestCase):
         start = time.monotonic()
         monitor = self.desktop.record("installed")
         player = self.launch(program=e["Exec"], album=e["Path"], in_place=True)
-        self.wait_main_window(player)
+        win = self.wait_main_window(player)
+        # Docks match the window to the entry (its icon and name) by its WM_CLASS.
+        self.assertEqual(win["window"].get_wm_class()[1], e["StartupWMClass"])
         self.wait_playing(monitor, start)
         time.sleep(3)
         song, scores = h.best_matching_song(monitor.from_onset(since=start))

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 
 #include "ApplicationTitle.h"
+#include "CompositorFrames.h"
 #include "ErrorText.h"
 #include "Errors.h"
 #include "SkinFonts.h"
@@ -27,6 +28,10 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     // caption). It is deliberately not the display name: Qt appends that to every window title,
     // and the Info and Cover windows are captioned "Info" and "Cover" alone.
     setApplicationName(TitleFromProgramPath(applicationFilePath()));
+    // The installed desktop entry's id: Wayland docks find the icon and name through the app id
+    // made from it (X11 ones through the entry's StartupWMClass, the WM_CLASS above).
+    setDesktopFileName(QStringLiteral("hollowdisk"));
+    LeaveFramesToTheCompositor();
     // Only the main window's close ends the program; hiding the last visible window does not.
     setQuitOnLastWindowClosed(false);
     RegisterSkinFonts();

@@ -171,8 +171,10 @@ bool TTransparentForm::OnPress(QWidget* target, QMouseEvent* event) {
     event->accept();
 
     moving_ = true;
-    mode_ = Mode::Pending;
     grabOffset_ = global - form_->pos();
+    // The compositor can only be asked while the press is current, and then follows the pointer
+    // from the press on; a press that never moves ends its move at once, the release consumed.
+    mode_ = StartSystemMove() ? Mode::System : Mode::Manual;
     return true;
 }
 
@@ -180,8 +182,8 @@ bool TTransparentForm::StartSystemMove() {
     // Where a window may place itself (X11, with or without a window manager) we follow the
     // pointer ourselves: exact, and immune to a quick click whose release reaches the window
     // manager before the request to move, which would leave the window hanging on the pointer.
-    // Only where the compositor alone may move windows (Wayland) is it asked to. It is asked
-    // on the first motion with the button down, not at the press, for the same reason.
+    // Only where the compositor alone may move windows (Wayland) is it asked to: there a request
+    // made after the button's release is refused.
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         return false;
     }
@@ -191,16 +193,36 @@ bool TTransparentForm::StartSystemMove() {
 
 bool TTransparentForm::OnMoveWhileMoving(QMouseEvent* event) {
     if (!event->buttons().testFlag(Qt::LeftButton)) {
-        // The compositor ended its move and kept the release: we are simply idle again.
+        if (mode_ == Mode::System) {
+            EndSystemMove(event);
+            return true;
+        }
         moving_ = false;
         return false;
-    }
-    if (mode_ == Mode::Pending) {
-        mode_ = StartSystemMove() ? Mode::System : Mode::Manual;
     }
     if (mode_ == Mode::Manual) {
         form_->move(event->globalPosition().toPoint() - grabOffset_);
     }
     // Nothing of the window hears the pointer while it moves.
     return true;
+}
+
+void TTransparentForm::EndSystemMove(const QMouseEvent* motion) {
+    // The compositor ended its move and kept the release, so Qt still holds the pointer for the
+    // widget pressed: every motion would go to it and the next press would start from it. The
+    // release it missed lets go of that grab (and is consumed here like any move's release);
+    // then the motion goes to whatever lies under the pointer, as if there had been no move.
+    QWindow* window = form_->windowHandle();
+    const QPointF global = motion->globalPosition();
+    const QPointF local = window->mapFromGlobal(global);
+    const Qt::KeyboardModifiers modifiers = motion->modifiers();
+    QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton,
+                        Qt::NoButton, modifiers);
+    release.setTimestamp(motion->timestamp());
+    QCoreApplication::sendEvent(window, &release);
+    moving_ = false;
+    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton,
+                     modifiers);
+    move.setTimestamp(motion->timestamp());
+    QCoreApplication::sendEvent(window, &move);
 }

@@ -53,6 +53,7 @@ class TTransparentForm : public QWidget {
     bool OnPress(QWidget* target, QMouseEvent* event);
     bool OnMoveWhileMoving(QMouseEvent* event);
     bool StartSystemMove();
+    void EndSystemMove(const QMouseEvent* motion);
     void HoldMove(QWidget* target, const QMouseEvent* event);
     void ReplayHeldMove();
     bool TakesOwnPresses(const QWidget* widget) const;
@@ -64,13 +65,12 @@ class TTransparentForm : public QWidget {
     bool alwaysOnTop_ = false;
     bool outlineMade_ = false;
 
-    // How the window follows the pointer: not yet decided (no motion since the press), by the
-    // compositor, or by ourselves.
-    enum class Mode { Pending, System, Manual };
+    // How the window follows the pointer: by the compositor, or by ourselves.
+    enum class Mode { System, Manual };
 
     bool delivering_ = false;  // a press is being handed on before a move starts
     bool moving_ = false;      // between a move's press and its release
-    Mode mode_ = Mode::Pending;
+    Mode mode_ = Mode::Manual;
     QPoint grabOffset_;  // pointer position less window position at the press
 
     // The first pointer move after the pointer entered the window waits for one turn of the

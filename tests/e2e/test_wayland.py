@@ -1,0 +1,152 @@
+"""The cases a user meets first, on a headless Wayland compositor with no X server at all: the
+outline, hovering and choosing a song, dragging and clicking right after, Info, Cover and Exit.
+The compositor here lets the pointer reach a floating window over its whole rectangle, so the
+outline's input region is checked in what the program sends, not by clicking through it."""
+
+import time
+import unittest
+
+import numpy as np
+
+import harness as h
+from harness import wait_until
+from test_clicks import yellow
+from test_main_window import double, shown_title
+from wayland import WaylandTestCase, input_regions, region_mask
+
+BACKGROUND = (0x33, 0x55, 0xAA)  # the compositor's solid background
+
+
+class OutlineCase(WaylandTestCase):
+    def check_outline(self, player, scale):
+        """Outside the outline the background shows, inside the skin (pixel-doubled at scale 2);
+        the input region sent for the window's surface is the outline."""
+        win = self.wait_main_window(player)
+        time.sleep(1.0 * h.SLOW)
+        shot = self.shot(f"outline-scale-{scale}")
+        x0, y0 = win["x"] * scale, win["y"] * scale
+        area = shot[y0:y0 + 480 * scale, x0:x0 + 640 * scale].astype(np.int16)
+        mask, skin = self.mask, self.skin
+        if scale == 2:
+            mask, skin = double(mask), double(skin)
+        outside = area[~mask]
+        self.assertEqual(int(np.abs(outside - BACKGROUND).max()), 0, "something drawn outside the outline")
+        controls = np.zeros_like(self.mask)
+        for x, y, w, hh in h.ALL_CONTROLS:
+            controls[y:y + hh, x:x + w] = True
+        bare = self.mask & ~controls
+        same = (np.abs(area - skin).max(axis=2) <= 2)[double(bare) if scale == 2 else bare]
+        self.assertGreater(same.mean(), 0.999, "skin not drawn as it is")
+
+        regions = [r for r in input_regions(player.stderr()) if r[1]]
+        self.assertTrue(regions, "the program sent no input region")
+        _, added, subtracted = regions[-1]
+        got = region_mask(added, subtracted, h.SKIN_SIZE)
+        wrong = int((got != self.mask).sum())
+        self.assertEqual(wrong, 0, f"the input region differs from the mask in {wrong} pixels")
+        return win
+
+
+class WaylandTest(OutlineCase):
+    def test_outline_hover_title_click_and_exit(self):
+        start = time.monotonic()
+        monitor = self.desktop.record("wayland-song-4")
+        player = self.launch(extra_env={"WAYLAND_DEBUG": "1"})
+        win = self.check_outline(player, 1)
+        # Docks find the installed entry's icon and name by the app id.
+        self.assertEqual(win["app_id"], "hollowdisk")
+        origin = (win["x"], win["y"])
+        self.wait_playing(monitor, start)
+
+        skin = h.skin_point(self.mask)
+        title4 = h.TITLE_LABELS[3]
+        self.desktop.glide([h.center((skin[0], skin[1], 1, 1), origin=origin), h.center(title4, origin=origin)])
+        shot = self.shot("hover-title-4")
+        self.assertTrue(yellow(h.text_colour(shot, title4, self.skin, origin)), "title 4 not lit by hovering")
+        clicked = time.monotonic()
+        self.desktop.click(*h.center(title4, origin=origin))
+        time.sleep(3)
+        title, scores = shown_title(self, self.shot("song-4"), origin)
+        self.assertEqual(title, 4, f"lbl_song does not show song 4: {scores}")
+        song, scores = h.best_matching_song(monitor.samples(since=clicked))
+        self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
+
+        self.desktop.glide([h.center(title4, origin=origin), h.center(h.LBL_CLOSE, origin=origin)])
+        self.desktop.click(*h.center(h.LBL_CLOSE, origin=origin))
+        self.assertEqual(player.wait(20), 0)
+
+    def test_a_drag_follows_the_pointer_exactly_and_the_next_hover_and_click_work(self):
+        player = self.launch()
+        win = self.wait_main_window(player)
+        time.sleep(1.0 * h.SLOW)
+        sx, sy = h.skin_point(self.mask)
+        origin = (win["x"], win["y"])
+        # Each drag: its first step as large as the rest, and a large first step alone.
+        for (dx, dy), steps in (((100, 50), 10), ((-30, 0), 1)):
+            grip = (origin[0] + sx, origin[1] + sy)
+            self.desktop.glide([(grip[0] - 20, grip[1]), grip])
+            self.desktop.drag(grip, (grip[0] + dx, grip[1] + dy), steps)
+            moved = wait_until(lambda: self.origin(player) != origin and self.origin(player), 5,
+                               what="the window to move")
+            self.assertEqual(moved, (origin[0] + dx, origin[1] + dy), f"the window did not follow {dx},{dy}")
+            origin = moved
+
+        # Straight from the drag's end onto title 6: it lights, and a click chooses it.
+        time.sleep(0.3 * h.SLOW)
+        title6 = h.center(h.TITLE_LABELS[5], origin=origin)
+        self.desktop.glide([(origin[0] + sx - 30, origin[1] + sy), title6])
+        shot = self.shot("hover-after-drag")
+        self.assertTrue(yellow(h.text_colour(shot, h.TITLE_LABELS[5], self.skin, origin)),
+                        "title 6 not lit by hovering right after a drag")
+        self.desktop.click(*title6)
+        time.sleep(1.5 * h.SLOW)
+        chosen = self.shot("clicked-after-drag")
+        title, scores = shown_title(self, chosen, origin)
+        self.assertEqual(title, 6, f"the click right after a drag chose nothing: {scores}")
+        self.assertEqual(self.origin(player), origin, "the click moved the window")
+
+        # A click on the bare skin moves nothing and chooses nothing; Info works straight after it.
+        grip = (origin[0] + sx, origin[1] + sy)
+        self.desktop.glide([title6, grip])
+        self.desktop.click(*grip)
+        time.sleep(0.5 * h.SLOW)
+        self.assertEqual(self.origin(player), origin, "a click on the skin moved the window")
+        after = self.shot("after-skin-click")
+        self.assertTrue(np.array_equal(h.crop(after, h.LBL_SONG, origin), h.crop(chosen, h.LBL_SONG, origin)),
+                        "a click on the skin chose another song")
+        info = h.center(h.LBL_INFO, origin=origin)
+        self.desktop.glide([grip, info])
+        self.desktop.click(*info)
+        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
+        self.assertEqual(self.end_program(player), 0)
+
+    def test_info_and_cover_open_and_close_without_ending(self):
+        player = self.launch()
+        win = self.wait_main_window(player)
+        origin = (win["x"], win["y"])
+        skin = h.skin_point(self.mask)
+        for label, name in ((h.LBL_INFO, "Info"), (h.LBL_COVER, "Cover")):
+            self.desktop.activate(self.desktop.main_window(player.pid))
+            self.desktop.glide([h.center((skin[0], skin[1], 1, 1), origin=origin), h.center(label, origin=origin)])
+            self.desktop.click(*h.center(label, origin=origin))
+            shown = wait_until(lambda: self.desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
+            self.shot(f"{name}-open")
+            self.desktop.close_window(shown)
+            wait_until(lambda: not self.desktop.visible(player.pid, name), 10, what=f"{name} to close")
+            time.sleep(0.5 * h.SLOW)
+            self.assertTrue(player.running(), f"closing {name} ended the program")
+            self.assertIsNotNone(self.desktop.main_window(player.pid))
+        self.assertEqual(self.end_program(player), 0)
+
+
+class WaylandDoubleScaleTest(OutlineCase):
+    SCALE = 2
+
+    def test_at_output_scale_2_the_outline_and_skin_are_doubled_and_input_region_is_the_outline(self):
+        player = self.launch(extra_env={"WAYLAND_DEBUG": "1"})
+        self.check_outline(player, 2)
+        self.assertEqual(self.end_program(player), 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

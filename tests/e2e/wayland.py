@@ -1,0 +1,149 @@
+"""A private headless Wayland desktop (sway, Xwayland off) for the end-to-end tests: the same
+looking and pointing as the X desktop of harness.Desktop, through the compositor's own tools:
+its window tree (swaymsg), screenshots (grim) and a virtual pointer of ours."""
+
+import json
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+
+import numpy as np
+from PIL import Image
+
+import harness as h
+
+POINTER = os.environ.get("HOLLOW_VIRTUAL_POINTER", "")
+
+
+class WaylandDesktop(h.Desktop):
+    platform = "wayland"
+
+    def __init__(self, artifacts, sound=True, scale=1):
+        self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
+        self.artifacts = artifacts
+        os.makedirs(artifacts, exist_ok=True)
+        options = {"SERVICES_DISPLAY": "wayland", "SERVICES_SCALE": str(scale),
+                   "SERVICES_SOUND": h.SOUND_SERVER if sound else "none"}
+        services = h.start_services(self.dir, options)
+        self.env = dict(os.environ)
+        self.env.pop("DISPLAY", None)
+        self.env.update(services)
+        self.sound = sound
+        self.scale = scale
+        self.monitors = []
+        self.shots = 0
+        self.pointer = None
+
+    def close(self):
+        if self.pointer:
+            self.pointer.stdin.close()
+            try:
+                self.pointer.wait(5)
+            except subprocess.TimeoutExpired:
+                self.pointer.kill()
+                self.pointer.wait()
+            self.pointer.stdout.close()
+        for m in self.monitors:
+            m.stop()
+        h.stop_services(self.dir)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def swaymsg(self, *args):
+        out = subprocess.run(["swaymsg", "-r", *args], env=self.env, check=True, timeout=30,
+                             stdout=subprocess.PIPE).stdout
+        return json.loads(out)
+
+    # -- looking
+    def screenshot(self, name):
+        """The whole output in its own pixels (scale times the layout's) as numpy HxWx3 uint8."""
+        self.shots += 1
+        path = os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png")
+        subprocess.run(["grim", path], env=self.env, check=True, timeout=30)
+        return np.asarray(Image.open(path).convert("RGB"))
+
+    def windows(self, pid):
+        """The program's windows from the compositor's tree, in layout coordinates."""
+        out = []
+        todo = [self.swaymsg("-t", "get_tree")]
+        while todo:
+            node = todo.pop()
+            todo += node.get("nodes", []) + node.get("floating_nodes", [])
+            if node.get("pid") == pid:
+                r = node["rect"]
+                out.append({"window": node["id"], "name": node.get("name") or "", "viewable": node["visible"],
+                            "app_id": node.get("app_id"), "x": r["x"], "y": r["y"], "width": r["width"],
+                            "height": r["height"]})
+        return out
+
+    def close_window(self, w):
+        """Asks the window to close, as its close button would."""
+        self.swaymsg(f"[con_id={w['window']}]", "kill")
+
+    def activate(self, w):
+        self.swaymsg(f"[con_id={w['window']}]", "focus")
+        time.sleep(0.3 * h.SLOW)
+
+    # -- the pointer
+    def _send(self, command):
+        if self.pointer is None:
+            if not POINTER or not os.access(POINTER, os.X_OK):
+                raise AssertionError(f"virtual pointer not built: {POINTER!r}")
+            self.pointer = subprocess.Popen([POINTER], env=self.env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, text=True)
+            rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
+            self._send(f"size {rect['width']} {rect['height']}")
+        self.pointer.stdin.write(command + "\n")
+        self.pointer.stdin.flush()
+        if self.pointer.stdout.readline().strip() != "ok":
+            raise AssertionError(f"the virtual pointer failed on {command!r}")
+
+    def point(self, x, y):
+        self._send(f"abs {int(x)} {int(y)}")
+
+    def press(self):
+        self._send("down")
+
+    def release(self):
+        self._send("up")
+
+
+_REQUEST = re.compile(r"-> (\w+)@(\d+)\.(\w+)\((.*)\)")
+
+
+def input_regions(protocol_log):
+    """Every input region a client set on a surface, from its WAYLAND_DEBUG log: a list of
+    (surface id, rectangles added, rectangles subtracted); None for the whole surface."""
+    regions = {}
+    out = []
+    for line in protocol_log.splitlines():
+        m = _REQUEST.search(line)
+        if not m:
+            continue
+        kind, oid, request, args = m.groups()
+        if kind == "wl_region" and request in ("add", "subtract"):
+            regions.setdefault(oid, ([], []))[request == "subtract"].append(tuple(int(a) for a in args.split(", ")))
+        elif kind == "wl_compositor" and request == "create_region":
+            regions[re.search(r"wl_region@(\d+)", args).group(1)] = ([], [])
+        elif kind == "wl_surface" and request == "set_input_region":
+            ref = re.search(r"wl_region@(\d+)", args)
+            out.append((oid, *regions[ref.group(1)]) if ref else (oid, None, None))
+    return out
+
+
+def region_mask(added, subtracted, size):
+    m = np.zeros((size[1], size[0]), bool)
+    for x, y, w, hh in added:
+        m[max(y, 0):y + hh, max(x, 0):x + w] = True
+    for x, y, w, hh in subtracted:
+        m[max(y, 0):y + hh, max(x, 0):x + w] = False
+    return m
+
+
+class WaylandTestCase(h.E2ETestCase):
+    SCALE = 1
+
+    def make_desktop(self):
+        return WaylandDesktop(self.artifacts, sound=self.SOUND, scale=self.SCALE)
