@@ -1,4 +1,3 @@
-#include <QGuiApplication>
 #include <cstdio>
 #include <cstring>
 
