@@ -153,9 +153,10 @@ TEST_F(OpenMptEngineTest, AFileTooBigForAModuleIsRefusedUnreadWithOneLineOnStder
         std::int64_t size;
     } cases[] = {{"sparse-4GiB.xm", std::int64_t{4} << 30},
                  {"just-over.xm", kLargestModuleBytes + 1}};
-    for (const auto& [name, size] : cases) {
+    for (const auto& one : cases) {
+        const char* name = one.name;  // a plain variable: Clang 14 cannot capture bindings
         const std::string path = *folder_ + "/" + name;
-        MakeSparseFile(path, size);
+        MakeSparseFile(path, one.size);
         const long peakBefore = PeakRssKiB();
         const std::string said = StderrOf([&] {
             EXPECT_EQ(Load(path), 0u) << name;
