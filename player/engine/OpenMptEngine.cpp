@@ -15,8 +15,11 @@ namespace hollow {
 namespace {
 
 constexpr int kRate = 44100;
+// Reopening a lost output: first after 0.1 s, then at growing gaps of at most 0.4 s, so the sound
+// is back within about half a second of the server's return. A failed try costs the worker a few
+// milliseconds and never the user-interface thread.
 constexpr std::int64_t kFirstRetryNs = 100'000'000;
-constexpr std::int64_t kLongestRetryNs = 2'000'000'000;
+constexpr std::int64_t kLongestRetryNs = 400'000'000;
 // How often the worker looks after the output and the freed modules.
 constexpr auto kUpkeepPeriod = std::chrono::milliseconds(20);
 // How long Free lets the closing fade play out before it closes the device anyway.
