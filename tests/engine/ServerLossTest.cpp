@@ -120,8 +120,13 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
 
     // The first song's load also sets up libopenmpt and SDL once; that is not what is measured.
     testing::Tick(controller, engine, sink, milliseconds(300), testing::Never);
+    // A second of ticks with the server up, longer if need be: a fresh null sink may hold a new
+    // stream for up to 2 s before it starts to run.
+    const auto upSince = Clock::now();
     const testing::TickFigures before =
-        testing::Tick(controller, engine, sink, std::chrono::seconds(1), testing::Never);
+        testing::Tick(controller, engine, sink, std::chrono::seconds(5), [&] {
+            return Clock::now() - upSince >= std::chrono::seconds(1) && engine.HeardFrame() > 0;
+        });
     const std::int64_t heardBefore = engine.HeardFrame();
     EXPECT_GT(heardBefore, 0) << "nothing was heard while the server ran";
     const int songBefore = controller.CurrentTrack();
