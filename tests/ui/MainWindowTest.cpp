@@ -3,7 +3,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
-#include <QTimer>
 
 #include "Errors.h"
 #include "Forms.h"
@@ -357,13 +356,25 @@ class MainWindowTest : public QObject {
         QVERIFY(info.isVisible());
 
         // Exit ends the running loop; the window itself stays up for the shutdown to take down.
+        // The click and then a check are queued in this order, so the check runs right after
+        // the click however slow the machine: a loop the click did not end is ended with 99.
         QEventLoop loop;
-        QTimer::singleShot(0, this, [this] {
-            QTest::mouseMove(form_->windowHandle(), CentreOf(form_->lbl_close()));
-            QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
-                              CentreOf(form_->lbl_close()));
-        });
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QTest::mouseMove(form_->windowHandle(), CentreOf(form_->lbl_close()));
+                QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
+                                  CentreOf(form_->lbl_close()));
+            },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop,  // dropped with the loop should the loop end before it
+            [&loop] {
+                if (loop.isRunning()) {
+                    loop.exit(99);
+                }
+            },
+            Qt::QueuedConnection);
         QCOMPARE(loop.exec(), 0);
         QVERIFY(form_->isVisible());
         Form2 = nullptr;
