@@ -23,9 +23,10 @@ class TVrSlider;
 class TVrSpectrum;
 
 // The main window: the skin cut to its outline, the song list, the song's details, the meters
-// and the three command labels. Its controls are the named fields of its layout (Unit1.ui). It
-// is the player's window onto the screen (the sink the player core writes into) and owns the
-// player's controller over the sound library it is given.
+// and the three command labels. Its controls are built from its layout (Unit1.ui) and reached
+// through accessors named as the layout names them. It is the player's window onto the screen
+// (the sink the player core writes into) and owns the player's controller over the sound
+// library it is given.
 class TForm1 : public QWidget, public hollow::PlayerSink {
     Q_OBJECT
 
