@@ -9,6 +9,10 @@
 namespace hollow {
 
 inline constexpr int kSpectrumColumns = 16;
+// The buffer the tick hands to a kDataFft256 request: as long as the 256-point transform the
+// request names, although only its first 128 entries (the magnitudes) are filled and only the
+// first kSpectrumColumns are read. Sized by the request rather than by what one library fills,
+// no library answering it can write past the end.
 inline constexpr int kFftBufferLength = 256;
 inline constexpr int kTickIntervalMs = 30;
 

@@ -11,6 +11,7 @@
 #include "SkinResources.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "ui_Unit1.h"
 
 namespace {
 
@@ -21,9 +22,12 @@ const QColor kCommandLit(255, 0, 0);  // red
 }  // namespace
 
 TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
-    : QWidget(parent), sound_(sound), controller_(sound, *this) {
+    : QWidget(parent),
+      ui_(std::make_unique<Ui::TForm1>()),
+      sound_(sound),
+      controller_(sound, *this) {
     hollow::LoadSkinResources();
-    setupUi(this);
+    ui_->setupUi(this);
     move(property("Left").toInt(), property("Top").toInt());
     // The window has no caption bar; its name is seen only on the task bar, which shows the
     // program's title (an empty name would leave the old-style WM_NAME blank on X11).
@@ -33,7 +37,7 @@ TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
 
 TForm1::~TForm1() {
     // No tick may reach the library once it is released, not even under an error box.
-    Timer1->setEnabled(false);
+    ui_->Timer1->setEnabled(false);
     try {
         FormDestroy();
     } catch (...) {
@@ -41,6 +45,82 @@ TForm1::~TForm1() {
             app->ShowException(std::current_exception());
         }
     }
+}
+
+TTransImage* TForm1::TransImage1() const {
+    return ui_->TransImage1;
+}
+TTransparentForm* TForm1::TransparentForm1() const {
+    return ui_->TransparentForm1;
+}
+TTimer* TForm1::Timer1() const {
+    return ui_->Timer1;
+}
+TSkinLabel* TForm1::Label1() const {
+    return ui_->Label1;
+}
+TSkinLabel* TForm1::Label2() const {
+    return ui_->Label2;
+}
+TSkinLabel* TForm1::Label3() const {
+    return ui_->Label3;
+}
+TSkinLabel* TForm1::Label4() const {
+    return ui_->Label4;
+}
+TSkinLabel* TForm1::Label5() const {
+    return ui_->Label5;
+}
+TSkinLabel* TForm1::Label6() const {
+    return ui_->Label6;
+}
+TSkinLabel* TForm1::Label7() const {
+    return ui_->Label7;
+}
+TSkinLabel* TForm1::Label8() const {
+    return ui_->Label8;
+}
+TSkinLabel* TForm1::Label9() const {
+    return ui_->Label9;
+}
+TSkinLabel* TForm1::Label10() const {
+    return ui_->Label10;
+}
+TSkinLabel* TForm1::lbl_song() const {
+    return ui_->lbl_song;
+}
+TSkinLabel* TForm1::lbl_tracker() const {
+    return ui_->lbl_tracker;
+}
+TSkinLabel* TForm1::lbl_time() const {
+    return ui_->lbl_time;
+}
+TSkinLabel* TForm1::lbl_size() const {
+    return ui_->lbl_size;
+}
+TSkinLabel* TForm1::lbl_format() const {
+    return ui_->lbl_format;
+}
+TSkinLabel* TForm1::lbl_close() const {
+    return ui_->lbl_close;
+}
+TSkinLabel* TForm1::lbl_cover() const {
+    return ui_->lbl_cover;
+}
+TSkinLabel* TForm1::lbl_info() const {
+    return ui_->lbl_info;
+}
+TVrLevelBar* TForm1::leftlevel() const {
+    return ui_->leftlevel;
+}
+TVrLevelBar* TForm1::rightlevel() const {
+    return ui_->rightlevel;
+}
+TVrSpectrum* TForm1::VrSpectrum1() const {
+    return ui_->VrSpectrum1;
+}
+TVrSlider* TForm1::VrSlider1() const {
+    return ui_->VrSlider1;
 }
 
 bool TForm1::FormCreate() {
@@ -70,14 +150,14 @@ void TForm1::ConnectHandlers() {
         connect(title, &TSkinLabel::MouseMove, this, moves[i]);
         connect(title, &TSkinLabel::Click, this, clicks[i]);
     }
-    connect(lbl_close, &TSkinLabel::MouseMove, this, &TForm1::lbl_closeMouseMove);
-    connect(lbl_cover, &TSkinLabel::MouseMove, this, &TForm1::lbl_coverMouseMove);
-    connect(lbl_info, &TSkinLabel::MouseMove, this, &TForm1::lbl_infoMouseMove);
-    connect(TransImage1, &TTransImage::MouseMove, this, &TForm1::TransImage1MouseMove);
-    connect(lbl_close, &TSkinLabel::Click, this, &TForm1::lbl_closeClick);
-    connect(lbl_cover, &TSkinLabel::Click, this, &TForm1::lbl_coverClick);
-    connect(lbl_info, &TSkinLabel::Click, this, &TForm1::lbl_infoClick);
-    connect(Timer1, &TTimer::Timer, this, &TForm1::Timer1Timer);
+    connect(ui_->lbl_close, &TSkinLabel::MouseMove, this, &TForm1::lbl_closeMouseMove);
+    connect(ui_->lbl_cover, &TSkinLabel::MouseMove, this, &TForm1::lbl_coverMouseMove);
+    connect(ui_->lbl_info, &TSkinLabel::MouseMove, this, &TForm1::lbl_infoMouseMove);
+    connect(ui_->TransImage1, &TTransImage::MouseMove, this, &TForm1::TransImage1MouseMove);
+    connect(ui_->lbl_close, &TSkinLabel::Click, this, &TForm1::lbl_closeClick);
+    connect(ui_->lbl_cover, &TSkinLabel::Click, this, &TForm1::lbl_coverClick);
+    connect(ui_->lbl_info, &TSkinLabel::Click, this, &TForm1::lbl_infoClick);
+    connect(ui_->Timer1, &TTimer::Timer, this, &TForm1::Timer1Timer);
 }
 
 void TForm1::Timer1Timer() {
@@ -85,8 +165,9 @@ void TForm1::Timer1Timer() {
 }
 
 TSkinLabel* TForm1::TitleLabel(int n) const {
-    const std::array<TSkinLabel*, 10> titles = {Label1, Label2, Label3, Label4, Label5,
-                                                Label6, Label7, Label8, Label9, Label10};
+    const std::array<TSkinLabel*, 10> titles = {ui_->Label1, ui_->Label2, ui_->Label3, ui_->Label4,
+                                                ui_->Label5, ui_->Label6, ui_->Label7, ui_->Label8,
+                                                ui_->Label9, ui_->Label10};
     return titles.at(static_cast<std::size_t>(n - 1));
 }
 
@@ -94,10 +175,10 @@ void TForm1::ResetHighlight() {
     for (int n = 1; n <= 10; ++n) {
         TitleLabel(n)->setFontColor(kIdle);
     }
-    lbl_close->setFontColor(kIdle);
-    lbl_cover->setFontColor(kIdle);
-    lbl_info->setFontColor(kIdle);
-    TransparentForm1->setDragable(false);
+    ui_->lbl_close->setFontColor(kIdle);
+    ui_->lbl_cover->setFontColor(kIdle);
+    ui_->lbl_info->setFontColor(kIdle);
+    ui_->TransparentForm1->setDragable(false);
 }
 
 void TForm1::LightTitle(int n) {
@@ -141,18 +222,18 @@ void TForm1::Label10MouseMove() {
     LightTitle(10);
 }
 void TForm1::lbl_closeMouseMove() {
-    LightCommand(lbl_close);
+    LightCommand(ui_->lbl_close);
 }
 void TForm1::lbl_coverMouseMove() {
-    LightCommand(lbl_cover);
+    LightCommand(ui_->lbl_cover);
 }
 void TForm1::lbl_infoMouseMove() {
-    LightCommand(lbl_info);
+    LightCommand(ui_->lbl_info);
 }
 
 void TForm1::TransImage1MouseMove() {
     ResetHighlight();
-    TransparentForm1->setDragable(true);
+    ui_->TransparentForm1->setDragable(true);
 }
 
 void TForm1::Label1Click() {
@@ -207,7 +288,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // destroys the windows, this one last.
     event->ignore();
     // exit() only ends the loop after the current round, which may still hold a due tick.
-    Timer1->setEnabled(false);
+    ui_->Timer1->setEnabled(false);
     QCoreApplication::exit(0);
 }
 
@@ -219,36 +300,36 @@ void TForm1::SetInfoCaption(hollow::InfoLabel label, const std::string& text) {
     TSkinLabel* target = nullptr;
     switch (label) {
         case hollow::InfoLabel::Song:
-            target = lbl_song;
+            target = ui_->lbl_song;
             break;
         case hollow::InfoLabel::Tracker:
-            target = lbl_tracker;
+            target = ui_->lbl_tracker;
             break;
         case hollow::InfoLabel::Time:
-            target = lbl_time;
+            target = ui_->lbl_time;
             break;
         case hollow::InfoLabel::Size:
-            target = lbl_size;
+            target = ui_->lbl_size;
             break;
         case hollow::InfoLabel::Format:
-            target = lbl_format;
+            target = ui_->lbl_format;
             break;
     }
     target->setText(QString::fromStdString(text));
 }
 
 void TForm1::SetSliderMax(std::int32_t value) {
-    VrSlider1->setMaxValue(value);
+    ui_->VrSlider1->setMaxValue(value);
 }
 void TForm1::SetSliderPosition(std::int32_t value) {
-    VrSlider1->setPosition(value);
+    ui_->VrSlider1->setPosition(value);
 }
 void TForm1::SetLeftLevel(std::int32_t value) {
-    leftlevel->setPosition(value);
+    ui_->leftlevel->setPosition(value);
 }
 void TForm1::SetRightLevel(std::int32_t value) {
-    rightlevel->setPosition(value);
+    ui_->rightlevel->setPosition(value);
 }
 void TForm1::SetSpectrumColumn(int column, std::int32_t value) {
-    VrSpectrum1->setValue(column, value);
+    ui_->VrSpectrum1->setValue(column, value);
 }

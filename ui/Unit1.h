@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include <QWidget>
@@ -9,13 +10,24 @@
 #include "PlayerController.h"
 #include "PlayerSink.h"
 #include "SoundLibrary.h"
-#include "ui_Unit1.h"
+
+namespace Ui {
+class TForm1;
+}
+class TSkinLabel;
+class TTimer;
+class TTransImage;
+class TTransparentForm;
+class TVrLevelBar;
+class TVrSlider;
+class TVrSpectrum;
 
 // The main window: the skin cut to its outline, the song list, the song's details, the meters
-// and the three command labels. Its controls are the named fields of its layout (Unit1.ui). It
-// is the player's window onto the screen (the sink the player core writes into) and owns the
-// player's controller over the sound library it is given.
-class TForm1 : public QWidget, public Ui::TForm1, public hollow::PlayerSink {
+// and the three command labels. Its controls are built from its layout (Unit1.ui) and reached
+// through accessors named as the layout names them. It is the player's window onto the screen
+// (the sink the player core writes into) and owns the player's controller over the sound
+// library it is given.
+class TForm1 : public QWidget, public hollow::PlayerSink {
     Q_OBJECT
 
   public:
@@ -24,6 +36,33 @@ class TForm1 : public QWidget, public Ui::TForm1, public hollow::PlayerSink {
     explicit TForm1(hollow::SoundLibrary& sound, QWidget* parent = nullptr);
     // Runs FormDestroy while every control still exists.
     ~TForm1() override;
+
+    // The controls of the layout, by their names there.
+    TTransImage* TransImage1() const;
+    TTransparentForm* TransparentForm1() const;
+    TTimer* Timer1() const;
+    TSkinLabel* Label1() const;
+    TSkinLabel* Label2() const;
+    TSkinLabel* Label3() const;
+    TSkinLabel* Label4() const;
+    TSkinLabel* Label5() const;
+    TSkinLabel* Label6() const;
+    TSkinLabel* Label7() const;
+    TSkinLabel* Label8() const;
+    TSkinLabel* Label9() const;
+    TSkinLabel* Label10() const;
+    TSkinLabel* lbl_song() const;
+    TSkinLabel* lbl_tracker() const;
+    TSkinLabel* lbl_time() const;
+    TSkinLabel* lbl_size() const;
+    TSkinLabel* lbl_format() const;
+    TSkinLabel* lbl_close() const;
+    TSkinLabel* lbl_cover() const;
+    TSkinLabel* lbl_info() const;
+    TVrLevelBar* leftlevel() const;
+    TVrLevelBar* rightlevel() const;
+    TVrSpectrum* VrSpectrum1() const;
+    TVrSlider* VrSlider1() const;
 
     // The creation hook: starts the sound library with this window's native handle. False when
     // the library refused to start; the program must then halt.
@@ -88,6 +127,7 @@ class TForm1 : public QWidget, public Ui::TForm1, public hollow::PlayerSink {
     void LightTitle(int n);
     void LightCommand(TSkinLabel* label);
 
+    std::unique_ptr<Ui::TForm1> ui_;
     hollow::SoundLibrary& sound_;
     hollow::PlayerController controller_;
     bool destroyed_ = false;

@@ -1,6 +1,6 @@
 #include "Unit2.h"
 
-#include "info/JpegImage.h"
+#include "JpegImage.h"
 #include "ui_Unit2.h"
 
 // The cover lives in a resource of this library; a static library's resources are only linked

@@ -5,8 +5,8 @@
 #include <QScopeGuard>
 #include <QTextCursor>
 
-#include "info/Cp437.h"
-#include "info/ReadmeFile.h"
+#include "Cp437.h"
+#include "ReadmeFile.h"
 #include "ui_Unit3.h"
 
 namespace {

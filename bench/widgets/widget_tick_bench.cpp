@@ -25,7 +25,7 @@ struct Panel {
         window.resize(140, 80);
         right.setGeometry(64, 46, 65, 8);
         left.setGeometry(0, 46, 65, 8);
-        left.setStyle(TVrLevelBar::psTopRight);
+        left.setProgressStyle(TVrLevelBar::psTopRight);
         spectrum.setGeometry(8, 0, 115, 47);
         slider.setGeometry(8, 56, 113, 9);
         slider.setMaxValue(24);

@@ -5,7 +5,7 @@
 
 #include "DecodedImage.h"
 #include "FuzzCheck.h"
-#include "info/JpegPicture.h"
+#include "JpegPicture.h"
 
 namespace {
 

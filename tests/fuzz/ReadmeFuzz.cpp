@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Cp437.h"
 #include "FuzzCheck.h"
-#include "info/Cp437.h"
-#include "info/ReadmeFile.h"
-#include "info/ReadmeLines.h"
+#include "ReadmeFile.h"
+#include "ReadmeLines.h"
 
 namespace {
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
-#include "info/Cp437.h"
-#include "info/ReadmeLines.h"
+#include "Cp437.h"
+#include "ReadmeLines.h"
 
 namespace hollow {
 namespace {
@@ -65,6 +66,37 @@ TEST(Cp437, OneCharacterPerByte) {
     for (int byte = 0; byte < 256; ++byte) {
         EXPECT_EQ(text[static_cast<std::size_t>(byte)], kCp437[byte]);
     }
+}
+
+// UTF-8 of one character of the Basic Multilingual Plane.
+std::string Utf8(char16_t c) {
+    if (c < 0x80) {
+        return std::string(1, static_cast<char>(c));
+    }
+    if (c < 0x800) {
+        return {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    }
+    return {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+            static_cast<char>(0x80 | (c & 0x3F))};
+}
+
+// The asset tool writes the readme with the same table the Info window reads it with: every
+// printable byte comes back as itself, and what the tool cannot write is refused.
+TEST(Cp437, WritingIsTheWayBackOfReading) {
+    for (int byte = 0; byte < 256; ++byte) {
+        const std::string utf8 = Utf8(kCp437[byte]);
+        if (byte == 0x00) {
+            EXPECT_EQ(Utf8ToCp437(utf8), " ");  // shown as a blank, written as one
+        } else if (byte < 0x20 || byte == 0x7F) {
+            EXPECT_THROW(Utf8ToCp437(utf8), std::invalid_argument) << "byte " << byte;
+        } else {
+            EXPECT_EQ(Utf8ToCp437(utf8), std::string(1, static_cast<char>(byte)))
+                << "byte " << byte;
+        }
+    }
+    EXPECT_EQ(Utf8ToCp437("\xE2\x96\x88 ok \xC3\xA9"), "\xDB ok \x82");
+    EXPECT_THROW(Utf8ToCp437("\xE2\x82\xAC"), std::invalid_argument);  // the euro sign
+    EXPECT_THROW(Utf8ToCp437("\xC3"), std::invalid_argument);          // cut short
 }
 
 }  // namespace

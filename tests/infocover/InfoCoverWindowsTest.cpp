@@ -20,13 +20,13 @@
 #include <jerror.h>
 #include <cstdio>
 
+#include "JpegImage.h"
+#include "ReadmeFile.h"
+#include "ShowWindow.h"
 #include "TVrWebLabel.h"
 #include "TestJpeg.h"
 #include "Unit2.h"
 #include "Unit3.h"
-#include "info/JpegImage.h"
-#include "info/ReadmeFile.h"
-#include "info/ShowWindow.h"
 
 namespace fs = std::filesystem;
 

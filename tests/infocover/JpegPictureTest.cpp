@@ -11,8 +11,8 @@
 #include <jpeglib.h>
 #include <cstdio>
 
+#include "JpegPicture.h"
 #include "TestJpeg.h"
-#include "info/JpegPicture.h"
 
 namespace hollow {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "info/ReadmeFile.h"
+#include "ReadmeFile.h"
 
 namespace hollow {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "info/ReadmeLines.h"
+#include "ReadmeLines.h"
 
 namespace hollow {
 namespace {

@@ -17,8 +17,10 @@
 #include "HollowApplication.h"
 #include "MprisPlayer.h"
 #include "RecordingSoundLibrary.h"
+#include "SkinLabel.h"
 #include "TrackCatalogue.h"
 #include "Unit1.h"
+#include "WindowTimer.h"
 
 using hollow::testing::RecordingSoundLibrary;
 
@@ -57,7 +59,7 @@ class MprisPlayerTest : public QObject {
         sound_ = std::make_unique<RecordingSoundLibrary>();
         times_ = std::make_unique<FakeSongTimes>(*sound_);
         form_ = std::make_unique<TForm1>(*sound_);
-        form_->Timer1->setEnabled(false);  // ticks are run by hand
+        form_->Timer1()->setEnabled(false);  // ticks are run by hand
         QVERIFY(form_->FormCreate());
         player_ = std::make_unique<hollow::MprisPlayer>();
     }
@@ -80,14 +82,14 @@ class MprisPlayerTest : public QObject {
         player_->Quit();
         player_->Raise();
         QCOMPARE(form_->Controller().CurrentTrack(), 0);
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("song"));
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("song"));
     }
 
     void eachSongIsToldWithTheTypesMediaControlsExpect() {
         Attach();
         QSignalSpy changed(player_.get(), &hollow::MprisPlayer::PlayerPropertiesChanged);
         // A title label's caption is what the desktop shows, as it is what lbl_song shows.
-        form_->Label1->setText(QStringLiteral("Caption As Shown"));
+        form_->Label1()->setText(QStringLiteral("Caption As Shown"));
         form_->Timer1Timer();  // the album starts
 
         QCOMPARE(changed.count(), 1);
@@ -102,7 +104,7 @@ class MprisPlayerTest : public QObject {
         QCOMPARE(meta.value("mpris:length").metaType(), QMetaType::fromType<qlonglong>());
         QCOMPARE(meta.value("mpris:length").toLongLong(), 392'787'125);
         QCOMPARE(meta.value("xesam:title").toString(), QStringLiteral("Caption As Shown"));
-        QCOMPARE(meta.value("xesam:title").toString(), form_->lbl_song->text());
+        QCOMPARE(meta.value("xesam:title").toString(), form_->lbl_song()->text());
         QCOMPARE(meta.value("xesam:artist").metaType(), QMetaType::fromType<QStringList>());
         QCOMPARE(meta.value("xesam:artist").toStringList(), QStringList{"The Quietude"});
         QCOMPARE(meta.value("xesam:album").toString(), QStringLiteral("Orv"));
@@ -153,14 +155,14 @@ class MprisPlayerTest : public QObject {
             QSignalSpy changed(player_.get(), &hollow::MprisPlayer::PlayerPropertiesChanged);
             step.next ? player_->Next() : player_->Previous();
             QCOMPARE(form_->Controller().CurrentTrack(), step.to);
-            QCOMPARE(form_->lbl_song->text(), QString::fromUtf8(step.shown));
+            QCOMPARE(form_->lbl_song()->text(), QString::fromUtf8(step.shown));
             QCOMPARE(sound_->FileOf(form_->Controller().CurrentMusic()),
                      std::string(hollow::FindTrack(static_cast<unsigned>(step.to))->fileName));
             QCOMPARE(changed.count(), 1);
         }
         // Nothing chosen yet: Next starts the album as the first tick would.
         TForm1 fresh(*sound_);
-        fresh.Timer1->setEnabled(false);
+        fresh.Timer1()->setEnabled(false);
         hollow::MprisPlayer other;
         other.Attach(fresh, *sound_, *times_, {});
         other.Next();
@@ -181,10 +183,10 @@ class MprisPlayerTest : public QObject {
 
     void quitEndsTheLoopLikeExitWithTheTicksStopped() {
         Attach();
-        form_->Timer1->setEnabled(true);
+        form_->Timer1()->setEnabled(true);
         QMetaObject::invokeMethod(player_.get(), "Quit", Qt::QueuedConnection);
         QCOMPARE(QCoreApplication::exec(), 0);
-        QVERIFY(!form_->Timer1->enabled());
+        QVERIFY(!form_->Timer1()->isEnabled());
     }
 
     void albumNameIsTheReadmesTitleLine_data() {

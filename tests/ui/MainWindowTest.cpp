@@ -3,7 +3,6 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
-#include <QTimer>
 
 #include "Errors.h"
 #include "Forms.h"
@@ -11,10 +10,17 @@
 #include "MaskOutline.h"
 #include "RecordingSoundLibrary.h"
 #include "SkinFonts.h"
+#include "SkinLabel.h"
+#include "TVrLevelBar.h"
+#include "TVrSlider.h"
+#include "TVrSpectrum.h"
 #include "TrackCatalogue.h"
+#include "TransImage.h"
+#include "TransparentForm.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowTimer.h"
 
 using hollow::testing::RecordingSoundLibrary;
 
@@ -46,54 +52,71 @@ class MainWindowTest : public QObject {
         sound_.reset();
     }
 
+    // For a timer, enabled means ticking, whichever way it is switched: through a plain
+    // QWidget* (QWidget::setEnabled is not virtual) or together with its window.
+    void timerStopsHoweverItIsDisabled() {
+        TTimer* timer = form_->Timer1();
+        QWidget* asWidget = timer;
+        QVERIFY(timer->Ticking());
+        asWidget->setEnabled(false);
+        QVERIFY(!timer->Ticking());
+        asWidget->setEnabled(true);
+        QVERIFY(timer->Ticking());
+        form_->setEnabled(false);
+        QVERIFY(!timer->Ticking());
+        form_->setEnabled(true);
+        QVERIFY(timer->Ticking());
+    }
+
     void timerIsArmedByTheLayoutAndTicksIntoTheRealWidgets() {
-        QCOMPARE(form_->Timer1->interval(), 30);
+        QCOMPARE(form_->Timer1()->interval(), 30);
         // The first tick finds nothing playing and selects row 1.
-        QTRY_COMPARE(form_->lbl_song->text(), QStringLiteral("The Silent Vessel"));
-        form_->Timer1->setEnabled(false);
-        QCOMPARE(form_->lbl_tracker->text(), QStringLiteral("The Quietude"));
-        QCOMPARE(form_->lbl_time->text(), QStringLiteral("6:33"));
-        QCOMPARE(form_->lbl_size->text(), QStringLiteral("1,894k"));
-        QCOMPARE(form_->lbl_format->text(), QStringLiteral("XM"));
-        QCOMPARE(form_->VrSlider1->maxValue(), 12);
+        QTRY_COMPARE(form_->lbl_song()->text(), QStringLiteral("The Silent Vessel"));
+        form_->Timer1()->setEnabled(false);
+        QCOMPARE(form_->lbl_tracker()->text(), QStringLiteral("The Quietude"));
+        QCOMPARE(form_->lbl_time()->text(), QStringLiteral("6:33"));
+        QCOMPARE(form_->lbl_size()->text(), QStringLiteral("1,894k"));
+        QCOMPARE(form_->lbl_format()->text(), QStringLiteral("XM"));
+        QCOMPARE(form_->VrSlider1()->maxValue(), 12);
 
         sound_->level = 50u | (80u << 16);
         sound_->position = 3;
         sound_->fft[0] = 0.25f;
         sound_->fft[15] = 1.006f;
         form_->Timer1Timer();
-        QCOMPARE(form_->leftlevel->position(), 50);
-        QCOMPARE(form_->rightlevel->position(), 80);
-        QCOMPARE(form_->VrSlider1->position(), 3);
-        QCOMPARE(form_->VrSpectrum1->value(0), 25);
-        QCOMPARE(form_->VrSpectrum1->value(15), 99);
+        QCOMPARE(form_->leftlevel()->position(), 50);
+        QCOMPARE(form_->rightlevel()->position(), 80);
+        QCOMPARE(form_->VrSlider1()->position(), 3);
+        QCOMPARE(form_->VrSpectrum1()->value(0), 25);
+        QCOMPARE(form_->VrSpectrum1()->value(15), 99);
         // What the widgets show follows the numbers: 50 % lights half of a level bar.
-        QCOMPARE(form_->leftlevel->litSegments(), 16);
+        QCOMPARE(form_->leftlevel()->litSegments(), 16);
     }
 
     void designCaptionsAndColoursBeforeAnyTick() {
-        form_->Timer1->setEnabled(false);
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("song"));
-        QCOMPARE(form_->lbl_format->text(), QStringLiteral("form"));
-        QCOMPARE(form_->lbl_song->fontColor(), QColor(255, 255, 255));
-        QCOMPARE(form_->Label4->text(), QStringLiteral("Burning (Hollow) Chamber"));
-        QVERIFY(form_->lbl_cover->fontBold());
-        QVERIFY(!form_->lbl_close->fontBold());
+        form_->Timer1()->setEnabled(false);
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("song"));
+        QCOMPARE(form_->lbl_format()->text(), QStringLiteral("form"));
+        QCOMPARE(form_->lbl_song()->fontColor(), QColor(255, 255, 255));
+        QCOMPARE(form_->Label4()->text(), QStringLiteral("Burning (Hollow) Chamber"));
+        QVERIFY(form_->lbl_cover()->fontBold());
+        QVERIFY(!form_->lbl_close()->fontBold());
         QCOMPARE(form_->pos(), QPoint(192, 107));
         QVERIFY(form_->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(form_->minimumSize(), form_->maximumSize());
-        QVERIFY(form_->TransparentForm1->dragable());
+        QVERIFY(form_->TransparentForm1()->dragable());
         // The player reads the titles from the labels.
         QCOMPARE(form_->TitleCaption(10), std::string("Forsaken By The Dawn"));
     }
 
     void everyControlLiesInsideTheOutline() {
-        const QRegion outline = form_->TransImage1->Outline().translated(form_->TransImage1->pos());
+        const QRegion outline =
+            form_->TransImage1()->Outline().translated(form_->TransImage1()->pos());
         QVERIFY(!outline.isEmpty());
         QCOMPARE(form_->mask(), outline);
         int checked = 0;
         for (QWidget* control : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (control == form_->TransImage1 || control->isHidden()) {
+            if (control == form_->TransImage1() || control->isHidden()) {
                 continue;
             }
             QVERIFY2(QRegion(control->geometry()).subtracted(outline).isEmpty(),
@@ -102,13 +125,13 @@ class MainWindowTest : public QObject {
         }
         QCOMPARE(checked, 22);  // ten titles, five info labels, three commands, four widgets
         QVERIFY(outline.contains(kSkin));
-        QCOMPARE(form_->childAt(kSkin), form_->TransImage1);
+        QCOMPARE(form_->childAt(kSkin), form_->TransImage1());
     }
 
     void theSkinIsDrawnUnscaledInsideTheOutlineAndNothingOutside() {
         // Also run at a device pixel ratio of 2: every skin pixel must then be a sharp 2 x 2
         // block of the same colour, the outline scaled with it.
-        form_->Timer1->setEnabled(false);
+        form_->Timer1()->setEnabled(false);
         const QImage skin = QImage(":/skin/skin.bmp").convertToFormat(QImage::Format_RGB32);
         QCOMPARE(skin.size(), QSize(640, 480));
         const QImage shot = form_->grab().toImage().convertToFormat(QImage::Format_ARGB32);
@@ -127,7 +150,7 @@ class MainWindowTest : public QObject {
                     if (!outline.contains(p)) {
                         QVERIFY2(qAlpha(shot.pixel(device)) == 0,
                                  qPrintable(QStringLiteral("%1,%2").arg(x).arg(y)));
-                    } else if (form_->childAt(p) == form_->TransImage1) {
+                    } else if (form_->childAt(p) == form_->TransImage1()) {
                         QCOMPARE(shot.pixel(device), skin.pixel(p));
                         ++inside;
                     }
@@ -148,12 +171,12 @@ class MainWindowTest : public QObject {
             QCOMPARE(label->font().pixelSize(), 11);
         }
         // The longest title against its label, and the catalogue's longer details in theirs.
-        const QFontMetrics metrics(form_->Label4->font());
+        const QFontMetrics metrics(form_->Label4()->font());
         QVERIFY(metrics.horizontalAdvance(QStringLiteral("Burning (Hollow) Chamber")) <= 113);
         for (const auto& row : hollow::kTracks) {
-            QVERIFY(metrics.horizontalAdvance(row.composer) <= form_->lbl_tracker->width());
-            QVERIFY(metrics.horizontalAdvance(row.size) <= form_->lbl_size->width());
-            QVERIFY(metrics.horizontalAdvance(row.duration) <= form_->lbl_time->width());
+            QVERIFY(metrics.horizontalAdvance(row.composer) <= form_->lbl_tracker()->width());
+            QVERIFY(metrics.horizontalAdvance(row.size) <= form_->lbl_size()->width());
+            QVERIFY(metrics.horizontalAdvance(row.duration) <= form_->lbl_time()->width());
         }
     }
 
@@ -196,9 +219,10 @@ class MainWindowTest : public QObject {
             QTest::mouseMove(form_->windowHandle(), point);
         }
         const QList<TSkinLabel*> clickable = {
-            form_->Label1,    form_->Label2,    form_->Label3,  form_->Label4, form_->Label5,
-            form_->Label6,    form_->Label7,    form_->Label8,  form_->Label9, form_->Label10,
-            form_->lbl_close, form_->lbl_cover, form_->lbl_info};
+            form_->Label1(),  form_->Label2(),  form_->Label3(),    form_->Label4(),
+            form_->Label5(),  form_->Label6(),  form_->Label7(),    form_->Label8(),
+            form_->Label9(),  form_->Label10(), form_->lbl_close(), form_->lbl_cover(),
+            form_->lbl_info()};
         for (TSkinLabel* label : clickable) {
             QColor expected = kSilver;
             if (label->objectName() == lit) {
@@ -206,28 +230,28 @@ class MainWindowTest : public QObject {
             }
             QVERIFY2(label->fontColor() == expected, qPrintable(label->objectName()));
         }
-        QCOMPARE(form_->TransparentForm1->dragable(), dragable);
+        QCOMPARE(form_->TransparentForm1()->dragable(), dragable);
     }
 
     void resetHighlightTurnsEverythingSilverAndStopsDragging() {
         form_->Label7MouseMove();
         form_->lbl_infoMouseMove();
-        QCOMPARE(form_->Label7->fontColor(), kSilver);
-        QCOMPARE(form_->lbl_info->fontColor(), kRed);
+        QCOMPARE(form_->Label7()->fontColor(), kSilver);
+        QCOMPARE(form_->lbl_info()->fontColor(), kRed);
         form_->TransImage1MouseMove();
-        QVERIFY(form_->TransparentForm1->dragable());
+        QVERIFY(form_->TransparentForm1()->dragable());
         form_->ResetHighlight();
-        QCOMPARE(form_->lbl_info->fontColor(), kSilver);
-        QVERIFY(!form_->TransparentForm1->dragable());
+        QCOMPARE(form_->lbl_info()->fontColor(), kSilver);
+        QVERIFY(!form_->TransparentForm1()->dragable());
     }
 
     void aTitleReachedByMovingIsClickedAndTheWindowStays() {
         ShowForm();
-        form_->Timer1->setEnabled(false);
-        const QPoint title = CentreOf(form_->Label5);
+        form_->Timer1()->setEnabled(false);
+        const QPoint title = CentreOf(form_->Label5());
         QTest::mouseMove(form_->windowHandle(), title);
         QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, title);
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("We Have Become Silence"));
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("We Have Become Silence"));
         QCOMPARE(sound_->FileOf(form_->Controller().CurrentMusic()), std::string("orv-5.it"));
         QCOMPARE(form_->pos(), QPoint(192, 107));
     }
@@ -243,16 +267,16 @@ class MainWindowTest : public QObject {
     void aPressWhileDragableMovesTheWindowAndClicksNothing() {
         QFETCH(QPoint, start);
         ShowForm();
-        form_->Timer1->setEnabled(false);
+        form_->Timer1()->setEnabled(false);
         QTest::mouseMove(form_->windowHandle(), kSkin);
         QTest::mousePress(form_->windowHandle(), Qt::LeftButton, {}, start);
-        QVERIFY(form_->TransparentForm1->moving());
+        QVERIFY(form_->TransparentForm1()->moving());
         // The window follows the pointer; the pointer stays on the same spot of the window.
         QTest::mouseMove(form_->windowHandle(), start + QPoint(30, 20));
         QCOMPARE(form_->pos(), QPoint(222, 127));
         QTest::mouseRelease(form_->windowHandle(), Qt::LeftButton, {}, start);
-        QVERIFY(!form_->TransparentForm1->moving());
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("song"));
+        QVERIFY(!form_->TransparentForm1()->moving());
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("song"));
         QCOMPARE(sound_->calls.back(), std::string("Start"));  // nothing was selected
     }
 
@@ -261,8 +285,8 @@ class MainWindowTest : public QObject {
         // entered it. Qt delivers the press there as a move to the spot followed by the press;
         // that move moves nothing, so the stored True still holds and the press moves.
         ShowForm();
-        form_->Timer1->setEnabled(false);
-        TSkinLabel* title = form_->Label1;
+        form_->Timer1()->setEnabled(false);
+        TSkinLabel* title = form_->Label1();
         const QPoint at(40, 8);
         const QPoint inWindow = title->mapTo(form_.get(), at);
         // As the window system tells it: the window is entered, and so the title.
@@ -271,33 +295,33 @@ class MainWindowTest : public QObject {
         QEnterEvent enter(at, at, title->mapToGlobal(at));
         QApplication::sendEvent(title, &enter);
         QTest::mousePress(form_->windowHandle(), Qt::LeftButton, {}, inWindow);
-        QVERIFY(form_->TransparentForm1->moving());
+        QVERIFY(form_->TransparentForm1()->moving());
         QCOMPARE(title->fontColor(), kSilver);
         QTest::mouseMove(form_->windowHandle(), inWindow + QPoint(-12, 5));
         QCOMPARE(form_->pos(), QPoint(180, 112));
         QTest::mouseRelease(form_->windowHandle(), Qt::LeftButton, {}, inWindow);
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("song"));
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("song"));
         QCOMPARE(title->fontColor(), kSilver);
 
         // Once dragging is off the same press and release are a click.
         form_->ResetHighlight();
         SendMouse(title, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
-        QVERIFY(!form_->TransparentForm1->moving());
+        QVERIFY(!form_->TransparentForm1()->moving());
         SendMouse(title, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("The Silent Vessel"));
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("The Silent Vessel"));
         // A release outside the label after the press is no click.
-        form_->lbl_song->setText("song");
+        form_->lbl_song()->setText("song");
         SendMouse(title, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
         SendMouse(title, QEvent::MouseButtonRelease, QPoint(40, 30), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(form_->lbl_song->text(), QStringLiteral("song"));
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("song"));
     }
 
     void rightPressesDoubleClicksAndTheSliderStartNoMove() {
         ShowForm();
-        form_->Timer1->setEnabled(false);
+        form_->Timer1()->setEnabled(false);
         QTest::mouseMove(form_->windowHandle(), kSkin);
         QTest::mousePress(form_->windowHandle(), Qt::RightButton, {}, kSkin);
-        QVERIFY(!form_->TransparentForm1->moving());
+        QVERIFY(!form_->TransparentForm1()->moving());
         QTest::mouseRelease(form_->windowHandle(), Qt::RightButton, {}, kSkin);
 
         // The second press of a double click arrives as a double click: no second move.
@@ -306,25 +330,25 @@ class MainWindowTest : public QObject {
         QTest::mouseRelease(form_->windowHandle(), Qt::LeftButton, {}, kSkin);
         QCOMPARE(form_->pos(), QPoint(192, 107));
 
-        const QPoint thumb(form_->VrSlider1->x() + form_->VrSlider1->thumbX() + 2,
-                           form_->VrSlider1->y() + 4);
+        const QPoint thumb(form_->VrSlider1()->x() + form_->VrSlider1()->thumbX() + 2,
+                           form_->VrSlider1()->y() + 4);
         QTest::mousePress(form_->windowHandle(), Qt::LeftButton, {}, thumb);
-        QVERIFY(!form_->TransparentForm1->moving());
-        QVERIFY(form_->VrSlider1->dragging());
+        QVERIFY(!form_->TransparentForm1()->moving());
+        QVERIFY(form_->VrSlider1()->dragging());
         QTest::mouseMove(form_->windowHandle(), thumb + QPoint(40, 0));
         QTest::mouseRelease(form_->windowHandle(), Qt::LeftButton, {}, thumb + QPoint(40, 0));
         QCOMPARE(form_->pos(), QPoint(192, 107));
-        QVERIFY(form_->VrSlider1->position() > 0);
+        QVERIFY(form_->VrSlider1()->position() > 0);
     }
 
     void infoAndCoverShowTheirWindowsAndExitEndsTheLoop() {
         ShowForm();
-        form_->Timer1->setEnabled(false);
+        form_->Timer1()->setEnabled(false);
         TForm2 cover;
         TForm3 info;
         Form2 = &cover;
         Form3 = &info;
-        for (TSkinLabel* label : {form_->lbl_info, form_->lbl_cover}) {
+        for (TSkinLabel* label : {form_->lbl_info(), form_->lbl_cover()}) {
             QTest::mouseMove(form_->windowHandle(), CentreOf(label));
             QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {}, CentreOf(label));
         }
@@ -332,13 +356,25 @@ class MainWindowTest : public QObject {
         QVERIFY(info.isVisible());
 
         // Exit ends the running loop; the window itself stays up for the shutdown to take down.
+        // The click and then a check are queued in this order, so the check runs right after
+        // the click however slow the machine: a loop the click did not end is ended with 99.
         QEventLoop loop;
-        QTimer::singleShot(0, this, [this] {
-            QTest::mouseMove(form_->windowHandle(), CentreOf(form_->lbl_close));
-            QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
-                              CentreOf(form_->lbl_close));
-        });
-        QTimer::singleShot(5000, &loop, [&loop] { loop.exit(99); });
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                QTest::mouseMove(form_->windowHandle(), CentreOf(form_->lbl_close()));
+                QTest::mouseClick(form_->windowHandle(), Qt::LeftButton, {},
+                                  CentreOf(form_->lbl_close()));
+            },
+            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop,  // dropped with the loop should the loop end before it
+            [&loop] {
+                if (loop.isRunning()) {
+                    loop.exit(99);
+                }
+            },
+            Qt::QueuedConnection);
         QCOMPARE(loop.exec(), 0);
         QVERIFY(form_->isVisible());
         Form2 = nullptr;

@@ -15,10 +15,12 @@
 #include "HollowApplication.h"
 #include "RecordingSoundLibrary.h"
 #include "ShowWindow.h"
+#include "SkinLabel.h"
 #include "StartUp.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
+#include "WindowTimer.h"
 
 using hollow::testing::RecordingSoundLibrary;
 
@@ -222,14 +224,14 @@ class StartUpTest : public QObject {
         QTRY_COMPARE(boxes_, QStringList{app()->Title() + " | Boom."});
         QTRY_VERIFY(sound.queries > 5);  // the timer goes on after the box
 
-        form.Timer1->setEnabled(false);
+        form.Timer1()->setEnabled(false);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.ResetHighlight();
-        QTest::mouseClick(form.Label7, Qt::LeftButton);
+        QTest::mouseClick(form.Label7(), Qt::LeftButton);
         QCOMPARE(boxes_.last(), app()->Title() + " | Cannot load (7)");
         // The handler's work stopped at the failure: the details show, the number moved on.
-        QCOMPARE(form.lbl_song->text(), QStringLiteral("Vortex"));
+        QCOMPARE(form.lbl_song()->text(), QStringLiteral("Vortex"));
     }
 
     void ticksGoOnWhileATicksOwnErrorIsShown() {

@@ -16,7 +16,7 @@ void SetUpAsInWindow(TVrLevelBar& bar, TVrLevelBar::VrProgressStyle style) {
     bar.setPalette2High(kYellow);
     bar.setPalette3Low(kBlack);
     bar.setPalette3High(kRed);
-    bar.setStyle(style);
+    bar.setProgressStyle(style);
     bar.setInnerSpace(0);
     bar.resize(65, 8);
 }

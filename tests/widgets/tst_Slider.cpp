@@ -1,4 +1,3 @@
-#include <QSignalSpy>
 #include <QTest>
 
 #include "MeterMath.h"
@@ -152,7 +151,6 @@ class SliderTest : public QObject {
         slider.setMaxValue(10);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QSignalSpy moved(&slider, &TVrSlider::positionChanged);
 
         // Grab the thumb 5 px right of its left edge: the edge then keeps 5 px left of the pointer.
         QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(8, 4));
@@ -172,7 +170,6 @@ class SliderTest : public QObject {
         QVERIFY(!slider.dragging());
         QTest::mouseMove(&slider, QPoint(80, 4));
         QCOMPARE(slider.position(), 1);
-        QVERIFY(moved.count() > 0);
     }
 
     // With an even travel the pointer can land exactly halfway between two positions.

@@ -1,5 +1,6 @@
 #include "HandlerGuard.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include "HollowApplication.h"
@@ -15,12 +16,12 @@ void ReportHandlerError(const std::exception_ptr& error) {
 }
 
 void ReportHandlerErrorLater(const std::exception_ptr& error) {
-    HollowApplication* app = HollowApplication::Instance();
+    QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         std::rethrow_exception(error);
     }
     QMetaObject::invokeMethod(
-        app, [app, error] { app->ShowException(error); }, Qt::QueuedConnection);
+        app, [error] { ReportHandlerError(error); }, Qt::QueuedConnection);
 }
 
 }  // namespace hollow

@@ -1,5 +1,7 @@
 #include "WindowTimer.h"
 
+#include <QEvent>
+
 #include "Errors.h"
 #include "HandlerGuard.h"
 
@@ -20,14 +22,17 @@ void TTimer::setInterval(int milliseconds) {
     Rearm();
 }
 
-void TTimer::setEnabled(bool on) {
-    enabled_ = on;
-    Rearm();
+void TTimer::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) {
+        // Switching on may fail; that error is ours to report, not Qt's event delivery's.
+        hollow::RunHandler([this] { Rearm(); });
+    }
 }
 
 void TTimer::Rearm() {
     timer_.stop();
-    if (!enabled_ || interval_ <= 0) {
+    if (!isEnabled() || interval_ <= 0) {
         return;
     }
     timer_.start(interval_);

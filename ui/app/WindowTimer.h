@@ -5,28 +5,33 @@
 
 // A window's periodic timer as a component of its layout: it shows nothing, and it is armed as
 // soon as the layout gives it an interval and switches it on. Its Timer signal is the tick.
+// For a timer, enabled means ticking: it follows the widget's own enabled state, so it stops
+// however it is disabled (directly, through a QWidget*, or with its window).
 class TTimer : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Interval READ interval WRITE setInterval)
-    Q_PROPERTY(bool Enabled READ enabled WRITE setEnabled)
+    Q_PROPERTY(bool Enabled READ isEnabled WRITE setEnabled)
 
   public:
     explicit TTimer(QWidget* parent = nullptr);
 
     int interval() const { return interval_; }
+    // Arming it when no timer can be had is an error ("Not enough timers available"); a
+    // switch-on through setEnabled reports it through the application's error box.
     void setInterval(int milliseconds);
-    bool enabled() const { return enabled_; }
-    // Switching it on when no timer can be had is an error ("Not enough timers available").
-    // It deliberately hides QWidget::setEnabled: for a timer, enabled means ticking.
-    void setEnabled(bool on);
+
+    // True while ticks are due.
+    bool Ticking() const { return timer_.isActive(); }
 
   signals:
     void Timer();
+
+  protected:
+    void changeEvent(QEvent* event) override;
 
   private:
     void Rearm();
 
     QTimer timer_;
     int interval_ = 1000;
-    bool enabled_ = true;
 };

@@ -47,7 +47,7 @@ void TTransImage::setPicture(const QString& file) {
     update();
 }
 
-void TTransImage::setMask(const QString& file) {
+void TTransImage::setMaskFile(const QString& file) {
     outline_ = hollow::OutlineFromMask(LoadPicture(file));
     maskFile_ = file;
     cutOut_ = QImage();

@@ -12,8 +12,9 @@ class TTransImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ picture WRITE setPicture)
     // The mask picture's file. Named as the layout knows it; QWidget's own region mask of the
-    // same name is left untouched (the window, not this control, is cut to the outline).
-    Q_PROPERTY(QString Mask READ maskFile WRITE setMask)
+    // same name is left untouched (the window, not this control, is cut to the outline). The
+    // layout writes it by name (stdset="0"), so the setter need not be called setMask.
+    Q_PROPERTY(QString Mask READ maskFile WRITE setMaskFile)
 
   public:
     explicit TTransImage(QWidget* parent = nullptr);
@@ -22,8 +23,8 @@ class TTransImage : public QWidget {
     // Loads the picture; a file that cannot be read is an error while building the window.
     void setPicture(const QString& file);
     QString maskFile() const { return maskFile_; }
-    using QWidget::setMask;
-    void setMask(const QString& file);
+    // Loads the mask picture and makes the outline from it; errors as for the picture.
+    void setMaskFile(const QString& file);
 
     // The black part of the mask, in this control's coordinates.
     const QRegion& Outline() const { return outline_; }

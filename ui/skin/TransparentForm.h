@@ -22,7 +22,6 @@ class TTransparentForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool Dragable READ dragable WRITE setDragable)
     Q_PROPERTY(bool AutoTransparent READ autoTransparent WRITE setAutoTransparent)
-    Q_PROPERTY(bool ShapesVisible READ shapesVisible WRITE setShapesVisible)
     Q_PROPERTY(bool AlwaysOnTop READ alwaysOnTop WRITE setAlwaysOnTop)
 
   public:
@@ -34,8 +33,6 @@ class TTransparentForm : public QWidget {
     bool autoTransparent() const { return autoTransparent_; }
     // Switching it on makes the outline, once.
     void setAutoTransparent(bool on);
-    bool shapesVisible() const { return shapesVisible_; }
-    void setShapesVisible(bool on) { shapesVisible_ = on; }
     bool alwaysOnTop() const { return alwaysOnTop_; }
     void setAlwaysOnTop(bool on);
 
@@ -61,7 +58,6 @@ class TTransparentForm : public QWidget {
     QWidget* form_ = nullptr;
     bool dragable_ = true;
     bool autoTransparent_ = false;
-    bool shapesVisible_ = false;
     bool alwaysOnTop_ = false;
     bool outlineMade_ = false;
 

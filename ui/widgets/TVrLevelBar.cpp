@@ -28,7 +28,7 @@ void TVrLevelBar::setPosition(int value) {
     }
 }
 
-void TVrLevelBar::setStyle(VrProgressStyle style) {
+void TVrLevelBar::setProgressStyle(VrProgressStyle style) {
     if (style != style_) {
         style_ = style;
         invalidateAll();

@@ -12,7 +12,9 @@ class TVrLevelBar : public TVrMeterControl {
     Q_OBJECT
     // Raised to MinValue, then lowered to MaxValue when written.
     Q_PROPERTY(int Position READ position WRITE setPosition)
-    Q_PROPERTY(VrProgressStyle Style READ progressStyle WRITE setStyle)
+    // The layout writes it by name (stdset="0"), so the setter need not be called setStyle
+    // (QWidget::setStyle sets the widget's QStyle).
+    Q_PROPERTY(VrProgressStyle Style READ progressStyle WRITE setProgressStyle)
     Q_PROPERTY(VrOrientation Orientation READ orientation WRITE setOrientation)
 
   public:
@@ -21,8 +23,7 @@ class TVrLevelBar : public TVrMeterControl {
     int position() const { return position_; }
     void setPosition(int value);
     VrProgressStyle progressStyle() const { return style_; }
-    using QWidget::setStyle;
-    void setStyle(VrProgressStyle style);
+    void setProgressStyle(VrProgressStyle style);
     VrOrientation orientation() const { return orientation_; }
     void setOrientation(VrOrientation orientation);
 

@@ -24,7 +24,6 @@ void TVrSlider::setPosition(int value) {
     }
     position_ = value;
     refresh();
-    emit positionChanged(position_);
 }
 
 void TVrSlider::setMinValue(int value) {

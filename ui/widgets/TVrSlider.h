@@ -24,7 +24,7 @@
 class TVrSlider : public TVrControl {
     Q_OBJECT
     // Raised to MinValue, then lowered to MaxValue when written.
-    Q_PROPERTY(int Position READ position WRITE setPosition NOTIFY positionChanged)
+    Q_PROPERTY(int Position READ position WRITE setPosition)
     Q_PROPERTY(int MinValue READ minValue WRITE setMinValue)
     // Accepts any value; pulls Position down to it when Position is above it.
     Q_PROPERTY(int MaxValue READ maxValue WRITE setMaxValue)
@@ -99,9 +99,6 @@ class TVrSlider : public TVrControl {
     bool dragging() const { return dragging_; }
 
     QSize sizeHint() const override { return {113, 9}; }
-
-  signals:
-    void positionChanged(int position);
 
   protected:
     void compose(QImage& frame, const QRect& area) override;

@@ -1,12 +1,12 @@
 #include "JpegImage.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QPainter>
 
 #include <exception>
 
 #include "DecodedImage.h"
+#include "HandlerGuard.h"
 
 namespace hollow {
 
@@ -38,11 +38,9 @@ void JpegImage::DecodeOnce() {
         decoded_ = ToQImage(
             jpeg_->Decode(fewColours ? JpegColours::kPalette236 : JpegColours::kTrueColour));
     } catch (...) {
-        // Raised from a queued call rather than from inside the paint, so that the error box
-        // comes up outside the painting and the window paints on as it is.
-        QMetaObject::invokeMethod(
-            this, [failure = std::current_exception()] { std::rethrow_exception(failure); },
-            Qt::QueuedConnection);
+        // Reported once the paint is done, so that the error box comes up outside the painting
+        // and the window paints on as it is.
+        ReportHandlerErrorLater(std::current_exception());
     }
 }
 

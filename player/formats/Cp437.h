@@ -14,4 +14,9 @@ extern const char16_t kCp437[256];
 // Each byte of the text becomes exactly one character.
 std::u16string DecodeCp437(std::string_view bytes);
 
+// The way back, for text kept as UTF-8 that is to be written as NFO: each character becomes one
+// byte. Only printable ASCII and the upper half of the table are written; anything else, control
+// characters included, throws std::invalid_argument, so no stray byte can end up in a file.
+std::string Utf8ToCp437(std::string_view utf8);
+
 }  // namespace hollow

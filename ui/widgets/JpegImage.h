@@ -14,8 +14,10 @@ namespace hollow {
 // never scaled or centred, and cut off at the control's edges. The file (a Qt resource path
 // such as ":/cover.jpg", or any file) is a setting of the layout; setting it reads only the
 // header. The pixels are decoded at the first paint and kept for every later one; a desktop of
-// 256 colours or fewer gets the 236-colour dithered version. Nothing of the control's own
-// background is painted, so its parent shows wherever the picture does not reach.
+// 256 colours or fewer gets the 236-colour dithered version. A picture that fails to decode
+// leaves the control empty and goes to the application's error box once the paint is done.
+// Nothing of the control's own background is painted, so its parent shows wherever the picture
+// does not reach.
 class JpegImage : public QWidget {
     Q_OBJECT
     Q_PROPERTY(QString Picture READ picture WRITE setPicture)

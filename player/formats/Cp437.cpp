@@ -1,5 +1,9 @@
 #include "Cp437.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
 namespace hollow {
 
 // clang-format off
@@ -54,6 +58,62 @@ std::u16string DecodeCp437(std::string_view bytes) {
         text.push_back(kCp437[static_cast<unsigned char>(byte)]);
     }
     return text;
+}
+
+namespace {
+
+char32_t NextCodePoint(std::string_view s, std::size_t& i) {
+    const auto lead = static_cast<std::uint8_t>(s[i++]);
+    int extra = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+        return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        cp = lead & 0x07;
+    } else {
+        throw std::invalid_argument("broken UTF-8");
+    }
+    for (int k = 0; k < extra; ++k) {
+        if (i >= s.size() || (static_cast<std::uint8_t>(s[i]) & 0xC0) != 0x80) {
+            throw std::invalid_argument("broken UTF-8");
+        }
+        cp = (cp << 6) | (static_cast<std::uint8_t>(s[i++]) & 0x3F);
+    }
+    return cp;
+}
+
+}  // namespace
+
+std::string Utf8ToCp437(std::string_view utf8) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const char32_t cp = NextCodePoint(utf8, i);
+        if (cp >= 0x20 && cp < 0x7F) {
+            out.push_back(static_cast<char>(cp));
+            continue;
+        }
+        bool found = false;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            if (kCp437[byte] == cp) {
+                out.push_back(static_cast<char>(byte));
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            throw std::invalid_argument("character not in code page 437: U+" +
+                                        std::to_string(static_cast<unsigned>(cp)));
+        }
+    }
+    return out;
 }
 
 }  // namespace hollow
