@@ -6,24 +6,10 @@
 #include <string>
 
 #include "DetMath.h"
+#include "MainWindowLayout.h"
 #include "Noise.h"
 
 namespace hollow::art {
-
-const ControlRect kSkinControls[] = {
-    {"rightlevel", 400, 238, 65, 8},    {"leftlevel", 336, 238, 65, 8},
-    {"VrSpectrum1", 344, 192, 115, 47}, {"Label1", 192, 120, 105, 17},
-    {"Label2", 176, 136, 129, 17},      {"Label3", 160, 152, 65, 17},
-    {"Label4", 152, 168, 113, 17},      {"Label5", 152, 184, 129, 17},
-    {"Label6", 152, 200, 97, 17},       {"Label7", 160, 216, 49, 17},
-    {"Label8", 168, 232, 97, 17},       {"Label9", 184, 248, 81, 17},
-    {"Label10", 200, 264, 113, 17},     {"lbl_time", 424, 168, 49, 17},
-    {"lbl_size", 320, 168, 65, 17},     {"lbl_tracker", 336, 152, 129, 17},
-    {"lbl_song", 336, 136, 129, 17},    {"lbl_format", 384, 168, 33, 17},
-    {"lbl_close", 304, 296, 33, 17},    {"lbl_info", 392, 272, 33, 17},
-    {"lbl_cover", 360, 288, 41, 17},    {"VrSlider1", 344, 248, 113, 9},
-};
-const int kSkinControlCount = static_cast<int>(sizeof(kSkinControls) / sizeof(kSkinControls[0]));
 
 namespace {
 
@@ -119,10 +105,11 @@ double RoundRectField(Pt p, double left, double top, double right, double bottom
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
-const ControlRect& Control(const char* name) {
-    for (int i = 0; i < kSkinControlCount; ++i) {
-        if (std::string(kSkinControls[i].name) == name) {
-            return kSkinControls[i];
+// A control as the main window's layout places it.
+const layout::ControlPlace& Control(const char* name) {
+    for (const layout::ControlPlace& c : layout::kMainWindowControls) {
+        if (std::string(c.name) == name) {
+            return c;
         }
     }
     throw std::logic_error(std::string("no control ") + name);
@@ -130,7 +117,7 @@ const ControlRect& Control(const char* name) {
 
 // Field of a control's rectangle grown by `pad` pixels with rounded corners.
 double PaddedControl(Pt p, const char* name, double pad, double radius) {
-    const ControlRect& c = Control(name);
+    const layout::ControlPlace& c = Control(name);
     return RoundRectField(p, c.left - pad, c.top - pad, c.left + c.width + pad,
                           c.top + c.height + pad, radius);
 }
