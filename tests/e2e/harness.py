@@ -51,18 +51,11 @@ def _read_layout(path):
 WINDOW_POS, CONTROLS = _read_layout(os.path.join(SOURCE, "ui", "Unit1.ui"))
 SKIN_SIZE = (640, 480)
 TITLE_LABELS = [CONTROLS[f"Label{n}"] for n in range(1, 11)]
-LBL_TIME = CONTROLS["lbl_time"]
-LBL_SIZE = CONTROLS["lbl_size"]
-LBL_TRACKER = CONTROLS["lbl_tracker"]
-LBL_SONG = CONTROLS["lbl_song"]
-LBL_FORMAT = CONTROLS["lbl_format"]
-LBL_CLOSE = CONTROLS["lbl_close"]
-LBL_INFO = CONTROLS["lbl_info"]
-LBL_COVER = CONTROLS["lbl_cover"]
-RIGHTLEVEL = CONTROLS["rightlevel"]
-LEFTLEVEL = CONTROLS["leftlevel"]
-SPECTRUM = CONTROLS["VrSpectrum1"]
-SLIDER = CONTROLS["VrSlider1"]
+LBL_SONG, LBL_TRACKER, LBL_SIZE, LBL_FORMAT, LBL_TIME = (
+    CONTROLS[name] for name in ("lbl_song", "lbl_tracker", "lbl_size", "lbl_format", "lbl_time"))
+LBL_CLOSE, LBL_INFO, LBL_COVER = (CONTROLS[name] for name in ("lbl_close", "lbl_info", "lbl_cover"))
+LEFTLEVEL, RIGHTLEVEL, SPECTRUM, SLIDER = (
+    CONTROLS[name] for name in ("leftlevel", "rightlevel", "VrSpectrum1", "VrSlider1"))
 ALL_CONTROLS = list(CONTROLS.values())
 TRACK_FILES = ["orv-1.xm", "orv-2.it", "orv-3.xm", "orv-4.it", "orv-5.it", "orv-6.it", "orv-7.xm",
                "orv-8.xm", "orv-9.xm", "orv-10.xm"]
