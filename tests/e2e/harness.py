@@ -34,6 +34,7 @@ ARTIFACTS = os.environ.get("HOLLOW_ARTIFACTS", os.path.join(tempfile.gettempdir(
 # Sanitizer builds run the program several times slower: every wait scales with this.
 SLOW = float(os.environ.get("HOLLOW_E2E_SLOW", "1"))
 
+
 def _read_layout(path):
     """The main window's place on the screen and its controls' rectangles (client coordinates:
     left, top, width, height) by object name, from the layout file the program is built from."""
