@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -122,10 +123,32 @@ double PaddedControl(Pt p, const char* name, double pad, double radius) {
                           c.top + c.height + pad, radius);
 }
 
+struct Box {
+    int left, top, right, bottom;
+};
+
+// The smallest box around a group of controls.
+Box Around(std::initializer_list<const char*> names) {
+    Box box{kSkinWidth, kSkinHeight, 0, 0};
+    for (const char* name : names) {
+        const layout::ControlPlace& c = Control(name);
+        box = {std::min(box.left, c.left), std::min(box.top, c.top),
+               std::max(box.right, c.left + c.width), std::max(box.bottom, c.top + c.height)};
+    }
+    return box;
+}
+
+// The display behind the song's details and the meters: one window around each group.
 double ScreenField(Pt p) {
-    const double info = RoundRectField(p, 316, 132, 477, 189, 6);
-    const double meters = RoundRectField(p, 332, 186, 469, 262, 6);
-    return SmoothMin(info, meters, 5);
+    static const Box info =
+        Around({"lbl_song", "lbl_tracker", "lbl_size", "lbl_format", "lbl_time"});
+    static const Box meters = Around({"VrSpectrum1", "leftlevel", "rightlevel", "VrSlider1"});
+    const double infoField =
+        RoundRectField(p, info.left - 4, info.top - 4, info.right + 4, info.bottom + 4, 6);
+    // A little more room above the spectrum's bars and below the slider.
+    const double metersField =
+        RoundRectField(p, meters.left - 4, meters.top - 6, meters.right + 4, meters.bottom + 5, 6);
+    return SmoothMin(infoField, metersField, 5);
 }
 
 double ButtonField(Pt p) {
@@ -142,12 +165,14 @@ double SmoothMax(double a, double b, double k) {
 // The song list's window: its left side follows the arc the titles are stacked along, its right
 // side stands against the display.
 double ListField(Pt p) {
+    static const Box titles = Around({"Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+                                      "Label7", "Label8", "Label9", "Label10"});
     const double dx = p.x - 254.0;
     const double dy = p.y - 201.0;
     double f = std::sqrt(dx * dx + dy * dy) - 112.0;
-    f = SmoothMax(f, p.x - 315.0, 6);
-    f = SmoothMax(f, p.y - 288.0, 6);
-    f = SmoothMax(f, 112.0 - p.y, 6);
+    f = SmoothMax(f, p.x - (titles.right + 2), 6);
+    f = SmoothMax(f, p.y - (titles.bottom + 7), 6);
+    f = SmoothMax(f, (titles.top - 8) - p.y, 6);
     return f;
 }
 
