@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "OutputRate.h"
 #include "PlayerSink.h"
 #include "SongListener.h"
 #include "SoundLibrary.h"
@@ -16,7 +17,7 @@ class PlayerController {
   public:
     // Value passed as Init's flags, kept from the original library's call.
     static constexpr std::uint32_t kInitFlags = 16;
-    static constexpr std::uint32_t kSampleRate = 44100;
+    static constexpr std::uint32_t kSampleRate = kOutputRate;
     static constexpr std::uint32_t kLoadFlags = 1;
 
     PlayerController(SoundLibrary& sound, PlayerSink& sink) : sound_(sound), sink_(sink) {}

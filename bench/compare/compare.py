@@ -32,7 +32,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness  # noqa: E402  (layout of the main window, shared with the end-to-end tests)
 
-RATE = 44100
+RATE = harness.RATE
 AUDIBLE = 100  # of 32768: about -50 dBFS
 CLICK_SONGS = [3, 5, 3, 5, 3, 5]
 

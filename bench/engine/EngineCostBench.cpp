@@ -19,14 +19,14 @@
 #include "ModuleFile.h"
 #include "MusicMixer.h"
 #include "OpenMptEngine.h"
+#include "OutputRate.h"
 #include "Spectrum256.h"
 #include "TestSongs.h"
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kPeriod = 1024;
-constexpr int kTickFrames = kRate * 30 / 1000;  // the player polls every 30 ms
+constexpr int kTickFrames = hollow::kOutputRate * 30 / 1000;  // the player polls every 30 ms
 
 double CpuSeconds(clockid_t clock) {
     timespec now{};
@@ -50,7 +50,7 @@ double BareSeconds(const std::string& file, std::int64_t frames) {
     std::vector<float> block(2 * kPeriod);
     const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (std::int64_t done = 0; done < frames; done += kPeriod) {
-        module->read_interleaved_stereo(kRate, kPeriod, block.data());
+        module->read_interleaved_stereo(hollow::kOutputRate, kPeriod, block.data());
     }
     return CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
 }
@@ -62,9 +62,9 @@ double EnginePathSeconds(const std::string& file, std::int64_t frames) {
     auto module = Load(file);
     hollow::Voice voice;
     voice.module = module.get();
-    auto mixer = std::make_unique<hollow::MusicMixer>(kRate);
+    auto mixer = std::make_unique<hollow::MusicMixer>(hollow::kOutputRate);
     mixer->Start(&voice);
-    hollow::HeardClock clock(kRate, 0);
+    hollow::HeardClock clock(hollow::kOutputRate, 0);
     hollow::Spectrum256 spectrum;
     std::vector<float> block(2 * kPeriod);
     std::array<float, 256> fft{};
@@ -73,10 +73,11 @@ double EnginePathSeconds(const std::string& file, std::int64_t frames) {
     const double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     for (std::int64_t done = 0; done < frames; done += kPeriod) {
         mixer->Render(block.data(), kPeriod);
-        const std::int64_t ns = done * 1'000'000'000 / kRate;
+        const std::int64_t ns = done * 1'000'000'000 / hollow::kOutputRate;
         clock.OnPeriod(ns, done, kPeriod);
         for (; nextTick < done + kPeriod; nextTick += kTickFrames) {
-            const std::int64_t heard = clock.HeardFrame(nextTick * 1'000'000'000 / kRate);
+            const std::int64_t heard =
+                clock.HeardFrame(nextTick * 1'000'000'000 / hollow::kOutputRate);
             sink += hollow::HeardLevel(mixer->Ring(), heard) & 0xFFFF;
             sink += hollow::HeardLevel(mixer->Ring(), heard) >> 16;
             std::uint16_t order = 0;
@@ -98,7 +99,7 @@ double EnginePathSeconds(const std::string& file, std::int64_t frames) {
 double LiveSeconds(const std::string& file, double seconds) {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     hollow::OpenMptEngine engine;
-    if (engine.Init(-1, kRate, 0, 0) == 0) {
+    if (engine.Init(-1, hollow::kOutputRate, 0, 0) == 0) {
         std::fprintf(stderr, "no output: %s\n", engine.LastError().c_str());
         std::exit(1);
     }
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     }
     const double songSeconds = static_cast<double>(Load(file)->get_duration_seconds());
     const double audio = std::min(seconds, songSeconds);
-    const auto frames = static_cast<std::int64_t>(audio * kRate);
+    const auto frames = static_cast<std::int64_t>(audio * hollow::kOutputRate);
 
     double bare = 1e9;
     double path = 1e9;

@@ -21,6 +21,7 @@
 
 #include "HollowApplication.h"
 #include "OpenMptEngine.h"
+#include "OutputRate.h"
 #include "StartUp.h"
 
 namespace {
@@ -116,7 +117,7 @@ class WatchedEngine : public hollow::SoundLibrary {
             changes.back().wallSeconds =
                 std::chrono::duration<double>(Clock::now() - since_).count();
             changes.back().heardSeconds =
-                static_cast<double>(engine_.HeardFrame() - heardAt_) / 44100.0;
+                static_cast<double>(engine_.HeardFrame() - heardAt_) / hollow::kOutputRate;
         }
     }
 

@@ -3,11 +3,12 @@
 #include <array>
 
 #include "LevelMeter.h"
+#include "OutputRate.h"
 
 namespace hollow {
 namespace {
 
-constexpr int kLevelFrames = 44100 * 20 / 1000;
+constexpr int kLevelFrames = kOutputRate * 20 / 1000;
 
 }  // namespace
 

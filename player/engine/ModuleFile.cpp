@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+#include "RenderSettings.h"
+
 namespace hollow {
 namespace {
 
@@ -97,15 +99,6 @@ bool ReadBoundedFile(const std::string& fileName, std::vector<std::byte>* bytes,
 }
 
 }  // namespace
-
-void ApplyPlayerSettings(openmpt::module& module) {
-    module.select_subsong(0);
-    module.set_repeat_count(0);
-    module.ctl_set_text("play.at_end", "stop");
-    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 8);
-    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
-    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, -1);
-}
 
 std::unique_ptr<openmpt::module> LoadModuleBytes(const void* bytes, std::size_t size,
                                                  std::string* reason) {

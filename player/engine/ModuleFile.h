@@ -29,8 +29,4 @@ std::unique_ptr<openmpt::module> LoadModuleFile(const std::string& fileName, std
 std::unique_ptr<openmpt::module> LoadModuleBytes(const void* bytes, std::size_t size,
                                                  std::string* reason);
 
-// Applies the player's playback and render settings to a freshly loaded module. Shared with the
-// benchmark so both render exactly alike.
-void ApplyPlayerSettings(openmpt::module& module);
-
 }  // namespace hollow

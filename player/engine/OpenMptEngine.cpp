@@ -14,7 +14,6 @@
 namespace hollow {
 namespace {
 
-constexpr int kRate = 44100;
 // Reopening a lost output: first after 0.1 s, then at growing gaps of at most 0.4 s, so the sound
 // is back within about half a second of the server's return. A failed try costs the worker a few
 // milliseconds and never the user-interface thread.
@@ -45,7 +44,7 @@ class OutputLock {
 
 }  // namespace
 
-OpenMptEngine::OpenMptEngine() : mixer_(kRate), clock_(kRate, 0), output_(*this) {}
+OpenMptEngine::OpenMptEngine() : mixer_(kOutputRate), clock_(kOutputRate, 0), output_(*this) {}
 
 OpenMptEngine::~OpenMptEngine() {
     Free();
@@ -76,8 +75,8 @@ std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::
         lastError_ = "only the default sound output (-1) can be chosen";
         return 0;
     }
-    if (freq != static_cast<std::uint32_t>(kRate)) {
-        lastError_ = "the sound output runs at 44100 Hz only";
+    if (freq != static_cast<std::uint32_t>(kOutputRate)) {
+        lastError_ = "the sound output runs at " + std::to_string(kOutputRate) + " Hz only";
         return 0;
     }
     std::string reason;

@@ -9,6 +9,7 @@
 
 #include "HeardClock.h"
 #include "MusicMixer.h"
+#include "OutputRate.h"
 #include "SdlOutput.h"
 #include "SongTimes.h"
 #include "SoundLibrary.h"
@@ -77,7 +78,7 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     void DisposeRetired();
     void FadeOutAndWait();
 
-    int rate_ = 44100;
+    int rate_ = kOutputRate;
     bool initialised_ = false;
     std::string lastError_;
     MusicMixer mixer_;

@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "OutputRate.h"
+#include "RenderSettings.h"
 #include "TrackCatalogue.h"
 
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kWindow = kRate / 50;  // 20 ms, what one level reading looks back over
+constexpr int kWindow = hollow::kOutputRate / 50;  // 20 ms, what one level reading looks back over
 constexpr int kOpeningWindows = 20 * 50;
 constexpr int kFftSize = 256;
 
@@ -28,22 +29,18 @@ struct Render {
     std::size_t frames() const { return stereo.size() / 2; }
 };
 
-// The player's settings: 44100 Hz stereo float, 8-tap interpolation, full separation, default
-// ramping, played once.
+// As the player renders it: its output rate, stereo float, its render settings.
 Render RenderSong(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
     std::ostringstream log;
     openmpt::module module(bytes, log);
-    module.set_repeat_count(0);
-    module.ctl_set_text("play.at_end", "stop");
-    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 8);
-    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
-    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, -1);
+    hollow::ApplyPlayerSettings(module);
     Render r;
     std::vector<float> block(2 * 4096);
-    while (const std::size_t frames = module.read_interleaved_stereo(kRate, 4096, block.data())) {
+    while (const std::size_t frames =
+               module.read_interleaved_stereo(hollow::kOutputRate, 4096, block.data())) {
         r.stereo.insert(r.stereo.end(), block.begin(), block.begin() + 2 * frames);
     }
     return r;

@@ -6,7 +6,7 @@
 
 #include "AssetFile.h"
 #include "BmpFile.h"
-#include "MainWindowControls.h"
+#include "MainWindowLayout.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(MaskTest, BlackAreaIsOnePieceWithoutHoles) {
 }
 
 TEST_F(MaskTest, EveryControlLiesWhollyInsideTheBlackArea) {
-    for (const ControlPlace& c : kMainWindowControls) {
+    for (const hollow::layout::ControlPlace& c : hollow::layout::kMainWindowControls) {
         int outside = 0;
         for (int y = c.top; y < c.top + c.height; ++y) {
             for (int x = c.left; x < c.left + c.width; ++x) {

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "AssetFile.h"
 #include "BmpFile.h"
-#include "MainWindowControls.h"
+#include "MainWindowLayout.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ TEST_F(SkinTest, IsFlatGreenExactlyWhereTheMaskIsWhite) {
 TEST_F(SkinTest, SilverTextIsReadableOnEveryLabelPlace) {
     // Silver on the brightest pixel behind each label must still reach a 4.5:1 contrast.
     const double silver = Luminance({192, 192, 192});
-    for (const ControlPlace& c : kMainWindowControls) {
-        if (!c.textLabel) {
+    for (const hollow::layout::ControlPlace& c : hollow::layout::kMainWindowControls) {
+        if (std::string_view(c.widgetClass) != "TSkinLabel") {  // no text of its own
             continue;
         }
         double brightest = 0.0;

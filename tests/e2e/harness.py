@@ -7,6 +7,7 @@ window tree, screenshots, the pointer, and a recording of the sink's monitor.
 
 import ctypes
 import os
+import re
 import shutil
 import signal
 import struct
@@ -16,6 +17,7 @@ import threading
 import time
 import unittest
 import wave
+from xml.etree import ElementTree
 
 import numpy as np
 from PIL import Image
@@ -32,32 +34,42 @@ ARTIFACTS = os.environ.get("HOLLOW_ARTIFACTS", os.path.join(tempfile.gettempdir(
 # Sanitizer builds run the program several times slower: every wait scales with this.
 SLOW = float(os.environ.get("HOLLOW_E2E_SLOW", "1"))
 
-# Where things are on the main window (client coordinates), as laid out by the program.
-WINDOW_POS = (192, 107)
+
+def _read_layout(path):
+    """The main window's place on the screen and its controls' rectangles (client coordinates:
+    left, top, width, height) by object name, from the layout file the program is built from."""
+    form = ElementTree.parse(path).getroot().find("widget")
+    place = tuple(int(form.find(f"property[@name='{side}']/number").text) for side in ("Left", "Top"))
+    controls = {}
+    for widget in form.findall("widget"):
+        rect = widget.find("property[@name='geometry']/rect")
+        if rect is not None and widget.get("class") != "TTransImage":  # the skin picture itself
+            controls[widget.get("name")] = tuple(int(rect.find(k).text) for k in ("x", "y", "width", "height"))
+    return place, controls
+
+
+# Where things are on the main window, as its layout places them.
+WINDOW_POS, CONTROLS = _read_layout(os.path.join(SOURCE, "ui", "Unit1.ui"))
 SKIN_SIZE = (640, 480)
-TITLE_LABELS = [  # Label1 .. Label10: left, top, width, height
-    (192, 120, 105, 17), (176, 136, 129, 17), (160, 152, 65, 17), (152, 168, 113, 17),
-    (152, 184, 129, 17), (152, 200, 97, 17), (160, 216, 49, 17), (168, 232, 97, 17),
-    (184, 248, 81, 17), (200, 264, 113, 17),
-]
-LBL_TIME = (424, 168, 49, 17)
-LBL_SIZE = (320, 168, 65, 17)
-LBL_TRACKER = (336, 152, 129, 17)
-LBL_SONG = (336, 136, 129, 17)
-LBL_FORMAT = (384, 168, 33, 17)
-LBL_CLOSE = (304, 296, 33, 17)
-LBL_INFO = (392, 272, 33, 17)
-LBL_COVER = (360, 288, 41, 17)
-RIGHTLEVEL = (400, 238, 65, 8)
-LEFTLEVEL = (336, 238, 65, 8)
-SPECTRUM = (344, 192, 115, 47)
-SLIDER = (344, 248, 113, 9)
+TITLE_LABELS = [CONTROLS[f"Label{n}"] for n in range(1, 11)]
+LBL_SONG, LBL_TRACKER, LBL_SIZE, LBL_FORMAT, LBL_TIME = (
+    CONTROLS[name] for name in ("lbl_song", "lbl_tracker", "lbl_size", "lbl_format", "lbl_time"))
+LBL_CLOSE, LBL_INFO, LBL_COVER = (CONTROLS[name] for name in ("lbl_close", "lbl_info", "lbl_cover"))
+LEFTLEVEL, RIGHTLEVEL, SPECTRUM, SLIDER = (
+    CONTROLS[name] for name in ("leftlevel", "rightlevel", "VrSpectrum1", "VrSlider1"))
+ALL_CONTROLS = list(CONTROLS.values())
 TRACK_FILES = ["orv-1.xm", "orv-2.it", "orv-3.xm", "orv-4.it", "orv-5.it", "orv-6.it", "orv-7.xm",
                "orv-8.xm", "orv-9.xm", "orv-10.xm"]
 
-RATE = 44100
-ALL_CONTROLS = TITLE_LABELS + [LBL_TIME, LBL_SIZE, LBL_TRACKER, LBL_SONG, LBL_FORMAT, LBL_CLOSE, LBL_INFO,
-                               LBL_COVER, RIGHTLEVEL, LEFTLEVEL, SPECTRUM, SLIDER]
+
+def _read_output_rate(path):
+    """The player's output rate (frames per second), from the one header that defines it."""
+    with open(path, encoding="utf-8") as header:
+        return int(re.search(r"kOutputRate = (\d+);", header.read()).group(1))
+
+
+# What the program plays at; the services' sinks run at it too, so recordings need no resampling.
+RATE = _read_output_rate(os.path.join(SOURCE, "player", "OutputRate.h"))
 
 
 def wait_until(predicate, timeout, interval=0.05, what="condition"):
@@ -230,7 +242,7 @@ class SoundMonitor:
     def __init__(self, env, wav_path):
         self.wav_path = wav_path
         self.proc = subprocess.Popen(
-            ["parec", "--device=nullsink.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+            ["parec", "--device=nullsink.monitor", "--format=s16le", f"--rate={RATE}", "--channels=2",
              "--latency-msec=10", "--raw"],
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
         self.blocks = []  # (monotonic time of arrival, int16 array frames x 2)

@@ -13,7 +13,7 @@ import dbus
 
 import harness as h
 from harness import E2ETestCase, wait_until
-from session_bus import OBJECT, PLAYER, ROOT, SERVICE, PrivateSessionBus
+from media_bus import OBJECT, PLAYER, ROOT, SERVICE, MediaPlayerBus
 from test_main_window import shown_title
 
 
@@ -34,15 +34,17 @@ def module_seconds(track):
 
 
 class BusTestCase(E2ETestCase):
+    DBUS = True  # the desktop's private session bus: the program and the tools run here share it
+
     def setUp(self):
         super().setUp()
-        self.bus = PrivateSessionBus(os.path.join(self.desktop.dir, "bus"))
+        self.bus = MediaPlayerBus(self.desktop.env["DBUS_SESSION_BUS_ADDRESS"])
         self.addCleanup(self.bus.close)
         self.cache = tempfile.mkdtemp(prefix="hd-cache-", dir=self.desktop.dir)
-        self.tools_env = dict(self.desktop.env, **self.bus.env)
+        self.tools_env = self.desktop.env
 
     def launch_on_bus(self, start=True, extra_env=None, **kw):
-        env = dict(self.bus.env, XDG_CACHE_HOME=self.cache)
+        env = {"XDG_CACHE_HOME": self.cache}
         env.update(extra_env or {})
         return self.launch(start=start, extra_env=env, **kw)
 

@@ -3,21 +3,21 @@
 #include <cstdint>
 
 #include "HeardClock.h"
+#include "OutputRate.h"
 
 namespace hollow {
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kPeriod = 1024;
 constexpr std::int64_t kLatency = 1536;
 constexpr std::int64_t kMs = 1'000'000;
 // One period in nanoseconds.
-constexpr std::int64_t kPeriodNs = std::int64_t{kPeriod} * 1'000'000'000 / kRate;
+constexpr std::int64_t kPeriodNs = std::int64_t{kPeriod} * 1'000'000'000 / kOutputRate;
 // What the meters may be off by, as frames.
-constexpr std::int64_t kToleranceFrames = kRate * 15 / 1000;
+constexpr std::int64_t kToleranceFrames = kOutputRate * 15 / 1000;
 
 std::int64_t FramesIn(std::int64_t ns) {
-    return ns * kRate / 1'000'000'000;
+    return ns * kOutputRate / 1'000'000'000;
 }
 
 // A device that calls back like clockwork: period k at k * period, handing frames k * 1024...
@@ -28,13 +28,13 @@ void RunPeriods(HeardClock& clock, int from, int to, std::int64_t lateNs = 0) {
 }
 
 TEST(HeardClock, NothingIsHeardBeforeTheFirstCallback) {
-    HeardClock clock(kRate, kLatency);
+    HeardClock clock(kOutputRate, kLatency);
     EXPECT_EQ(clock.HeardFrame(0), 0);
     EXPECT_EQ(clock.HeardFrame(5'000 * kMs), 0);
 }
 
 TEST(HeardClock, SteadyCallbacksGiveTheFrameHandedOverOneLatencyAgo) {
-    HeardClock clock(kRate, kLatency);
+    HeardClock clock(kOutputRate, kLatency);
     RunPeriods(clock, 0, 50);
     const std::int64_t lastCallback = 49 * kPeriodNs;
     // Between two callbacks the heard frame moves on with the wall clock.
@@ -47,7 +47,7 @@ TEST(HeardClock, SteadyCallbacksGiveTheFrameHandedOverOneLatencyAgo) {
 }
 
 TEST(HeardClock, ALateCallbackDoesNotPullTheEstimateBack) {
-    HeardClock clock(kRate, kLatency);
+    HeardClock clock(kOutputRate, kLatency);
     RunPeriods(clock, 0, 20);
     // Period 20 is scheduled 8 ms late; the device played on regardless.
     clock.OnPeriod(20 * kPeriodNs + 8 * kMs, 20 * kPeriod, kPeriod);
@@ -57,7 +57,7 @@ TEST(HeardClock, ALateCallbackDoesNotPullTheEstimateBack) {
 }
 
 TEST(HeardClock, NeverGoesBackNorPastWhatWasHandedOver) {
-    HeardClock clock(kRate, kLatency);
+    HeardClock clock(kOutputRate, kLatency);
     RunPeriods(clock, 0, 10);
     const std::int64_t later = clock.HeardFrame(9 * kPeriodNs + 20 * kMs);
     EXPECT_EQ(clock.HeardFrame(9 * kPeriodNs), later);  // an earlier time answers no less
@@ -68,7 +68,7 @@ TEST(HeardClock, NeverGoesBackNorPastWhatWasHandedOver) {
 }
 
 TEST(HeardClock, AReopenedDeviceIsFollowedFromItsOwnCallbacks) {
-    HeardClock clock(kRate, kLatency);
+    HeardClock clock(kOutputRate, kLatency);
     RunPeriods(clock, 0, 10);
     // Three seconds later a new device starts taking frames where the old one stopped.
     const std::int64_t reopenedNs = 3'000 * kMs;

@@ -9,6 +9,7 @@
 
 #include "ModuleFile.h"
 #include "MusicMixer.h"
+#include "OutputRate.h"
 #include "TestSongs.h"
 
 namespace hollow {
@@ -45,7 +46,7 @@ class MusicMixerTest : public ::testing::Test {
     }
 
     static testing::TestSongs* songs_;
-    MusicMixer mixer_{44100};
+    MusicMixer mixer_{kOutputRate};
 };
 
 testing::TestSongs* MusicMixerTest::songs_ = nullptr;

@@ -19,9 +19,11 @@
 
 #include "ModuleFile.h"
 #include "OpenMptEngine.h"
+#include "OutputRate.h"
+#include "TestModules.h"
 #include "TestSongs.h"
 #include "TickRhythm.h"
-#include "TinyXm.h"
+#include "XmWriter.h"
 
 namespace hollow {
 namespace {
@@ -59,7 +61,7 @@ class OpenMptEngineTest : public ::testing::Test {
 
     void SetUp() override {
         UseDummyOutput();
-        ASSERT_NE(engine_.Init(-1, 44100, 16, 0), 0u) << engine_.LastError();
+        ASSERT_NE(engine_.Init(-1, kOutputRate, 16, 0), 0u) << engine_.LastError();
         engine_.Start();
     }
     void TearDown() override { engine_.Free(); }
@@ -100,8 +102,8 @@ TEST_F(OpenMptEngineTest, FilesThatAreNoModulesGiveHandleZero) {
     testing::WriteFileBytes(empty, {});
     const std::string folder = *folder_ + "/folder.xm";
     ::mkdir(folder.c_str(), 0755);
-    std::vector<std::uint8_t> cut = testing::EncodeXm(testing::CountingSong(
-        2, 4, 125, testing::SquareSample(8, 50), 49, [](int, int) { return 64; }));
+    std::vector<std::uint8_t> cut = mod::WriteXm(testing::CountingSong(
+        2, 4, 125, testing::SquareSample(8, 50), testing::kMiddleC, [](int, int) { return 64; }));
     cut.resize(40);
     const std::string truncated = *folder_ + "/truncated.xm";
     testing::WriteFileBytes(truncated, cut);
@@ -170,9 +172,9 @@ TEST_F(OpenMptEngineTest, AFileTooBigForAModuleIsRefusedUnreadWithOneLineOnStder
     }
     // A module exactly at the limit is still read; this one is padded with zeros after its end.
     const std::string atLimit = *folder_ + "/at-limit.xm";
-    testing::WriteFileBytes(
-        atLimit, testing::EncodeXm(testing::CountingSong(2, 4, 125, testing::SquareSample(8, 50),
-                                                         49, [](int, int) { return 64; })));
+    testing::WriteFileBytes(atLimit, mod::WriteXm(testing::CountingSong(
+                                         2, 4, 125, testing::SquareSample(8, 50), testing::kMiddleC,
+                                         [](int, int) { return 64; })));
     ASSERT_EQ(::truncate(atLimit.c_str(), kLargestModuleBytes), 0);
     const std::string said = StderrOf([&] { EXPECT_NE(Load(atLimit), 0u); });
     EXPECT_TRUE(said.empty()) << said;
@@ -248,7 +250,7 @@ TEST_F(OpenMptEngineTest, PlaysEveryOrderOnceThenFallsSilentWithTheLastOrderShow
     EXPECT_EQ(engine_.MusicGetLength(music, 0), 4u);
     EXPECT_EQ(engine_.ChannelIsActive(music), 0u) << "loaded is not playing";
     const double duration =
-        static_cast<double>(testing::RenderOffline(songs_->counting).size()) / 2.0 / 44100.0;
+        static_cast<double>(testing::RenderOffline(songs_->counting).size()) / 2.0 / kOutputRate;
 
     engine_.MusicPlay(music);
     EXPECT_NE(engine_.ChannelIsActive(music), 0u) << "active from the moment it is started";
@@ -337,20 +339,20 @@ TEST(OpenMptEngineLifecycle, FreeIsHarmlessBeforeInitAfterAFailedInitAndTwice) {
 
     // No usable driver looks to SDL just like a machine with no sound server and no card.
     ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    EXPECT_EQ(engine.Init(-1, 44100, 16, 0), 0u);
+    EXPECT_EQ(engine.Init(-1, kOutputRate, 16, 0), 0u);
     EXPECT_NE(engine.LastError().find("no-such-driver"), std::string::npos) << engine.LastError();
     EXPECT_EQ(engine.MusicLoad(false, "anything.xm", 0, 0, 1), 0u);
     engine.Free();
     engine.Free();
 
     UseDummyOutput();
-    EXPECT_EQ(engine.Init(5, 44100, 16, 0), 0u) << "only the default device";
+    EXPECT_EQ(engine.Init(5, kOutputRate, 16, 0), 0u) << "only the default device";
     EXPECT_FALSE(engine.LastError().empty());
-    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
-    EXPECT_EQ(engine.Init(-1, 44100, 16, 0), 0u) << "already open";
+    ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
+    EXPECT_EQ(engine.Init(-1, kOutputRate, 16, 0), 0u) << "already open";
     engine.Free();
     engine.Free();
-    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << "opens again after a release";
+    ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << "opens again after a release";
     engine.Free();
 }
 

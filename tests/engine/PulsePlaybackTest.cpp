@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "OpenMptEngine.h"
+#include "OutputRate.h"
 #include "TestSongs.h"
 
 extern char** environ;
@@ -27,16 +28,16 @@ namespace hollow {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRate = 44100;
-constexpr int kWindow = kRate / 50;  // 20 ms, the level meter's window
+constexpr int kWindow = kOutputRate / 50;  // 20 ms, the level meter's window
 
 // parec writing the null sink's monitor as raw 16-bit stereo into a file.
 class MonitorRecorder {
   public:
     explicit MonitorRecorder(std::string path) : path_(std::move(path)) {
-        std::vector<std::string> args = {
-            "parec",        "--device=nullsink.monitor", "--format=s16le", "--rate=44100",
-            "--channels=2", "--latency-msec=10",         "--raw",          path_};
+        std::vector<std::string> args = {"parec",          "--device=nullsink.monitor",
+                                         "--format=s16le", "--rate=" + std::to_string(kOutputRate),
+                                         "--channels=2",   "--latency-msec=10",
+                                         "--raw",          path_};
         std::vector<char*> argv;
         for (std::string& arg : args) {
             argv.push_back(arg.data());
@@ -176,14 +177,14 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     MonitorRecorder recorder(folder + "/monitor.raw");
     ASSERT_TRUE(recorder.Running()) << "cannot start parec";
     const auto recorderStart = Clock::now();
-    while (recorder.FramesSoFar() < kRate / 10 &&
+    while (recorder.FramesSoFar() < kOutputRate / 10 &&
            Clock::now() - recorderStart < std::chrono::seconds(5)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_GE(recorder.FramesSoFar(), kRate / 10) << "the monitor gives no data";
+    ASSERT_GE(recorder.FramesSoFar(), kOutputRate / 10) << "the monitor gives no data";
 
     OpenMptEngine engine;
-    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
+    ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
     const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
     ASSERT_NE(music, 0u);
     engine.MusicPlay(music);
@@ -206,9 +207,9 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
 
     std::printf("engine latency estimate: %lld frames = %.1f ms\n",
                 static_cast<long long>(engine.LatencyFrames()),
-                1000.0 * static_cast<double>(engine.LatencyFrames()) / kRate);
+                1000.0 * static_cast<double>(engine.LatencyFrames()) / kOutputRate);
     std::printf("PulseAudio reports:\n%s", latencies.c_str());
-    const double songSeconds = static_cast<double>(offlineLeft.size()) / kRate;
+    const double songSeconds = static_cast<double>(offlineLeft.size()) / kOutputRate;
     std::printf("song %.2f s, channel active for %.2f s\n", songSeconds, playedFor);
     // Heard to its end: the song's length from its start, give or take what the meters may be off.
     EXPECT_GE(playedFor, songSeconds - 0.015) << "the channel went quiet before the song ended";
@@ -249,7 +250,8 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
         std::vector<double> heard;
         for (const Reading& reading : readings) {
             meter.push_back(reading.left);
-            heard.push_back(PeakBefore(recorded, reading.recordedFrames + lagMs * kRate / 1000));
+            heard.push_back(
+                PeakBefore(recorded, reading.recordedFrames + lagMs * kOutputRate / 1000));
         }
         const double c = Correlation(meter, heard);
         if (c > bestMeters) {

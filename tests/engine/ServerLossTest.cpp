@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "OpenMptEngine.h"
+#include "OutputRate.h"
 #include "PlayerController.h"
 #include "RecordingPlayerSink.h"
 #include "TestSongs.h"
@@ -47,7 +48,8 @@ class PrivatePulse {
             "--disallow-exit",
             "--log-target=file:" + folder_ + "/pulse.log",
             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + Socket(),
-            "--load=module-null-sink sink_name=nullsink rate=44100 channels=2",
+            "--load=module-null-sink sink_name=nullsink rate=" + std::to_string(kOutputRate) +
+                " channels=2",
         };
         std::vector<char*> argv;
         for (std::string& arg : args) {
@@ -140,8 +142,8 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
     // Back: the engine has reopened the output by itself once frames are heard again.
     const testing::TickFigures back =
         testing::Tick(controller, engine, sink, std::chrono::seconds(15),
-                      [&] { return engine.HeardFrame() > heardWhileGone + 44100; });
-    const bool soundReturned = engine.HeardFrame() > heardWhileGone + 44100;
+                      [&] { return engine.HeardFrame() > heardWhileGone + kOutputRate; });
+    const bool soundReturned = engine.HeardFrame() > heardWhileGone + kOutputRate;
     const testing::TickFigures after =
         testing::Tick(controller, engine, sink, std::chrono::seconds(1), testing::Never);
     controller.FormDestroy();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "OpenMptEngine.h"
+#include "OutputRate.h"
 #include "TestSongs.h"
 
 namespace hollow {
@@ -22,7 +23,7 @@ TEST(SongTimes, LengthIsTheRenderedSongAndHeardTimeFollowsTheSpeakersUpToIt) {
     const std::string folder = testing::MakeScratchFolder();
     const testing::TestSongs songs(folder);
     OpenMptEngine engine;
-    ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
+    ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
 
     for (const MusicHandle unknown : {0u, 99u}) {
         EXPECT_EQ(engine.MusicDurationMicroseconds(unknown), SongTimes::kUnknown);
@@ -32,7 +33,7 @@ TEST(SongTimes, LengthIsTheRenderedSongAndHeardTimeFollowsTheSpeakersUpToIt) {
     const MusicHandle music = engine.MusicLoad(false, songs.counting.c_str(), 0, 0, 1);
     ASSERT_NE(music, 0u);
     const auto rendered = static_cast<std::int64_t>(testing::RenderOffline(songs.counting).size() /
-                                                    2 * 1'000'000 / 44100);
+                                                    2 * 1'000'000 / kOutputRate);
     EXPECT_NEAR(static_cast<double>(engine.MusicDurationMicroseconds(music)),
                 static_cast<double>(rendered), 1000.0);
     EXPECT_EQ(engine.MusicHeardMicroseconds(music), 0) << "loaded is not heard";

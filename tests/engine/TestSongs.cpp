@@ -2,11 +2,15 @@
 
 #include <libopenmpt/libopenmpt.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "ModuleFile.h"
-#include "TinyXm.h"
+#include "OutputRate.h"
+#include "TestModules.h"
+#include "XmWriter.h"
 
 namespace hollow::testing {
 namespace {
@@ -34,39 +38,34 @@ std::string MakeScratchFolder() {
 
 TestSongs::TestSongs(const std::string& folder) {
     counting = folder + "/counting.xm";
-    WriteFileBytes(counting,
-                   EncodeXm(CountingSong(4, 16, 250, SquareSample(64, 100), 49, &FullVolume)));
+    WriteFileBytes(counting, mod::WriteXm(CountingSong(4, 16, 250, SquareSample(64, 100), kMiddleC,
+                                                       &FullVolume)));
 
-    XmSong jump = CountingSong(3, 8, 250, SquareSample(64, 100), 49, &FullVolume);
-    XmCell& last = jump.patterns[2].At(7, 0, jump.channels);
-    last.effect = 0x0B;  // position jump
+    mod::Module jump = CountingSong(3, 8, 250, SquareSample(64, 100), kMiddleC, &FullVolume);
+    mod::Cell& last = jump.patterns[2].at(7, 0);
+    last.fx = mod::Fx::PositionJump;
     last.param = 0;
     jumpBack = folder + "/jumpback.xm";
-    WriteFileBytes(jumpBack, EncodeXm(jump));
+    WriteFileBytes(jumpBack, mod::WriteXm(jump));
 
-    // Played at C-4 raised by 28 semitones and 100/128: 44093 Hz, so a 32-sample period lands
-    // within 0.02 % of bin 8 of a 256-point transform at 44100 Hz.
-    XmSample tone = SineSample(32, 100);
-    tone.relativeNote = 28;
-    tone.finetune = 100;
-    XmSong sineSong;
-    sineSong.bpm = 125;
-    sineSong.instruments.push_back(tone);
-    for (int order = 0; order < 8; ++order) {
-        XmPattern& pattern = sineSong.AddPattern(16);
-        if (order == 0) {
-            pattern.At(0, 0, 1) = XmCell{49, 1, 0x50, 0, 0};
-        }
-        sineSong.orders.push_back(static_cast<std::uint8_t>(order));
+    // Played at middle C raised by 28 semitones and 100/128: 44093 Hz, so a 32-sample period
+    // lands within 0.02 % of bin 8 of a 256-point transform at the output rate.
+    mod::Sample tone = SineSample(32, 100);
+    tone.rate = 8363.0 * std::exp2((28 + 100.0 / 128) / 12);
+    mod::Module sineSong = CountingSong(8, 16, 125, tone, kMiddleC, &FullVolume);
+    for (mod::Pattern& pattern : sineSong.patterns) {
+        std::fill(pattern.cells.begin(), pattern.cells.end(), mod::Cell{});
     }
+    sineSong.patterns[0].at(0, 0) = mod::Cell{kMiddleC, 1, 64};  // one note, held to the end
     sine = folder + "/sine.xm";
-    WriteFileBytes(sine, EncodeXm(sineSong));
+    WriteFileBytes(sine, mod::WriteXm(sineSong));
 
     // 6 orders of 16 rows at speed 3, bpm 120: 62.5 ms a row, 6 s in all.
-    XmSong pulseSong = CountingSong(6, 16, 120, SquareSample(40, 110), 37, &PulseVolume);
+    mod::Module pulseSong =
+        CountingSong(6, 16, 120, SquareSample(40, 110), kMiddleC - 12, &PulseVolume);
     pulseSong.speed = 3;
     pulses = folder + "/pulses.xm";
-    WriteFileBytes(pulses, EncodeXm(pulseSong));
+    WriteFileBytes(pulses, mod::WriteXm(pulseSong));
 }
 
 std::vector<float> RenderOffline(const std::string& file) {
@@ -78,7 +77,7 @@ std::vector<float> RenderOffline(const std::string& file) {
     std::vector<float> stereo;
     std::vector<float> block(2 * 1024);
     for (;;) {
-        const std::size_t got = module->read_interleaved_stereo(44100, 1024, block.data());
+        const std::size_t got = module->read_interleaved_stereo(kOutputRate, 1024, block.data());
         if (got == 0) {
             break;
         }

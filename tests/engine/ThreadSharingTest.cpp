@@ -13,16 +13,17 @@
 
 #include "FrameRing.h"
 #include "HeardClock.h"
+#include "OutputRate.h"
 
 namespace hollow {
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kPeriod = 1024;  // frames per audio callback
 // Both threads keep the player's rhythm (a callback every 23 ms, a poll every 30 ms), sped up
 // this much so that the test wraps the ring dozens of times in about a second.
 constexpr int kSpeedUp = 100;
-constexpr auto kCallbackGap = std::chrono::microseconds(1'000'000 * kPeriod / kRate / kSpeedUp);
+constexpr auto kCallbackGap =
+    std::chrono::microseconds(1'000'000 * kPeriod / kOutputRate / kSpeedUp);
 constexpr auto kPollGap = std::chrono::microseconds(30'000 / kSpeedUp);
 
 // Every frame carries its own number, so a reader can tell which frame each sample came from.
@@ -117,7 +118,7 @@ TEST(ThreadSharing, EveryFrameReadFromTheRingIsTheFrameWrittenThere) {
 TEST(ThreadSharing, TheHeardFrameFollowsTheCallbacksWithoutTornAnchors) {
     constexpr std::int64_t kLatency = 768;
     constexpr int kPeriods = 2000;
-    HeardClock clock(kRate, kLatency);
+    HeardClock clock(kOutputRate, kLatency);
     // The fake wall clock: where the last callback happened. Its frames lie exactly on the line
     // frame = ns * rate, so any consistent set of anchors predicts that line; a set mixing the
     // time of one callback with the frame of another would be a whole period off.
@@ -127,7 +128,7 @@ TEST(ThreadSharing, TheHeardFrameFollowsTheCallbacksWithoutTornAnchors) {
     AudioThread audio([&](const std::atomic<bool>& stop) {
         for (int k = 0; k < kPeriods && !stop; ++k) {
             const std::int64_t first = std::int64_t{k} * kPeriod;
-            const std::int64_t ns = first * 1'000'000'000 / kRate;
+            const std::int64_t ns = first * 1'000'000'000 / kOutputRate;
             clock.OnPeriod(ns, first, kPeriod);
             handedOver = first + kPeriod;
             lastCallbackNs = ns;
@@ -143,7 +144,7 @@ TEST(ThreadSharing, TheHeardFrameFollowsTheCallbacksWithoutTornAnchors) {
         if (since >= 0) {
             const std::int64_t now = since + static_cast<std::int64_t>(random() % 23'000'000);
             const std::int64_t heard = clock.HeardFrame(now);
-            const std::int64_t expected = now * kRate / 1'000'000'000 - kLatency;
+            const std::int64_t expected = now * kOutputRate / 1'000'000'000 - kLatency;
             ASSERT_GE(heard, previous);
             ASSERT_LE(heard, handedOver.load());
             // Truncating nanoseconds to frames and back loses at most a frame each way.

@@ -12,11 +12,11 @@
 #include "HeardMeters.h"
 #include "ModuleFile.h"
 #include "MusicMixer.h"
+#include "OutputRate.h"
 #include "Spectrum256.h"
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kPeriod = 1024;
 constexpr int kPeriods = 4;
 
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(module->get_num_orders() >= 0);
     hollow::Voice voice;
     voice.module = module.get();
-    hollow::MusicMixer mixer(kRate);
+    hollow::MusicMixer mixer(hollow::kOutputRate);
     mixer.Start(&voice);
     RenderPeriods(mixer, kPeriods);
     ReadMeters(mixer);

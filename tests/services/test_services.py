@@ -15,10 +15,9 @@ import uuid
 import numpy as np
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import start_services, stop_services  # noqa: E402
+from harness import RATE, start_services, stop_services  # noqa: E402
 
 SOUND_SERVERS = ("pulseaudio", "pipewire")
-RATE = 44100
 
 
 def marked_processes(mark):
@@ -67,7 +66,7 @@ class Recording:
 
     def __init__(self, env):
         self.proc = subprocess.Popen(
-            ["parec", "--device=nullsink.monitor", "--raw", "--format=s16le", "--rate=44100", "--channels=2",
+            ["parec", "--device=nullsink.monitor", "--raw", "--format=s16le", f"--rate={RATE}", "--channels=2",
              "--latency-msec=20"], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.chunks = []
         self.thread = threading.Thread(target=self._read, daemon=True)

@@ -1,5 +1,8 @@
 // The main window built from its layout, driven with the fake sound library: the live tick, the
 // outline, the fonts, and the pointer rules (hover highlight, click versus drag, overlaps).
+#include <algorithm>
+#include <iterator>
+
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
@@ -7,6 +10,7 @@
 #include "Errors.h"
 #include "Forms.h"
 #include "HollowApplication.h"
+#include "MainWindowLayout.h"
 #include "MaskOutline.h"
 #include "RecordingSoundLibrary.h"
 #include "SkinFonts.h"
@@ -126,6 +130,27 @@ class MainWindowTest : public QObject {
         QCOMPARE(checked, 22);  // ten titles, five info labels, three commands, four widgets
         QVERIFY(outline.contains(kSkin));
         QCOMPARE(form_->childAt(kSkin), form_->TransImage1());
+    }
+
+    // The skin generator and the asset tests read the controls' places from the layout (through
+    // a header made from it at build time); the built window must be what they read.
+    void theLayoutFactsTheToolsReadAreTheBuiltWindows() {
+        using hollow::layout::kMainWindowControls;
+        QCOMPARE(form_->pos(), QPoint(hollow::layout::kWindowLeft, hollow::layout::kWindowTop));
+        int shown = 0;
+        for (QWidget* control : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control == form_->TransImage1 || control->isHidden()) {
+                continue;
+            }
+            ++shown;
+            const auto fact = std::find_if(
+                std::begin(kMainWindowControls), std::end(kMainWindowControls),
+                [&](const auto& c) { return control->objectName() == QLatin1String(c.name); });
+            QVERIFY2(fact != std::end(kMainWindowControls), qPrintable(control->objectName()));
+            QCOMPARE(control->geometry(), QRect(fact->left, fact->top, fact->width, fact->height));
+            QCOMPARE(control->metaObject()->className(), fact->widgetClass);
+        }
+        QCOMPARE(shown, static_cast<int>(std::size(kMainWindowControls)));
     }
 
     void theSkinIsDrawnUnscaledInsideTheOutlineAndNothingOutside() {

@@ -2,28 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
 #include "DetMath.h"
+#include "MainWindowLayout.h"
 #include "Noise.h"
 
 namespace hollow::art {
-
-const ControlRect kSkinControls[] = {
-    {"rightlevel", 400, 238, 65, 8},    {"leftlevel", 336, 238, 65, 8},
-    {"VrSpectrum1", 344, 192, 115, 47}, {"Label1", 192, 120, 105, 17},
-    {"Label2", 176, 136, 129, 17},      {"Label3", 160, 152, 65, 17},
-    {"Label4", 152, 168, 113, 17},      {"Label5", 152, 184, 129, 17},
-    {"Label6", 152, 200, 97, 17},       {"Label7", 160, 216, 49, 17},
-    {"Label8", 168, 232, 97, 17},       {"Label9", 184, 248, 81, 17},
-    {"Label10", 200, 264, 113, 17},     {"lbl_time", 424, 168, 49, 17},
-    {"lbl_size", 320, 168, 65, 17},     {"lbl_tracker", 336, 152, 129, 17},
-    {"lbl_song", 336, 136, 129, 17},    {"lbl_format", 384, 168, 33, 17},
-    {"lbl_close", 304, 296, 33, 17},    {"lbl_info", 392, 272, 33, 17},
-    {"lbl_cover", 360, 288, 41, 17},    {"VrSlider1", 344, 248, 113, 9},
-};
-const int kSkinControlCount = static_cast<int>(sizeof(kSkinControls) / sizeof(kSkinControls[0]));
 
 namespace {
 
@@ -119,10 +106,11 @@ double RoundRectField(Pt p, double left, double top, double right, double bottom
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
-const ControlRect& Control(const char* name) {
-    for (int i = 0; i < kSkinControlCount; ++i) {
-        if (std::string(kSkinControls[i].name) == name) {
-            return kSkinControls[i];
+// A control as the main window's layout places it.
+const layout::ControlPlace& Control(const char* name) {
+    for (const layout::ControlPlace& c : layout::kMainWindowControls) {
+        if (std::string(c.name) == name) {
+            return c;
         }
     }
     throw std::logic_error(std::string("no control ") + name);
@@ -130,15 +118,37 @@ const ControlRect& Control(const char* name) {
 
 // Field of a control's rectangle grown by `pad` pixels with rounded corners.
 double PaddedControl(Pt p, const char* name, double pad, double radius) {
-    const ControlRect& c = Control(name);
+    const layout::ControlPlace& c = Control(name);
     return RoundRectField(p, c.left - pad, c.top - pad, c.left + c.width + pad,
                           c.top + c.height + pad, radius);
 }
 
+struct Box {
+    int left, top, right, bottom;
+};
+
+// The smallest box around a group of controls.
+Box Around(std::initializer_list<const char*> names) {
+    Box box{kSkinWidth, kSkinHeight, 0, 0};
+    for (const char* name : names) {
+        const layout::ControlPlace& c = Control(name);
+        box = {std::min(box.left, c.left), std::min(box.top, c.top),
+               std::max(box.right, c.left + c.width), std::max(box.bottom, c.top + c.height)};
+    }
+    return box;
+}
+
+// The display behind the song's details and the meters: one window around each group.
 double ScreenField(Pt p) {
-    const double info = RoundRectField(p, 316, 132, 477, 189, 6);
-    const double meters = RoundRectField(p, 332, 186, 469, 262, 6);
-    return SmoothMin(info, meters, 5);
+    static const Box info =
+        Around({"lbl_song", "lbl_tracker", "lbl_size", "lbl_format", "lbl_time"});
+    static const Box meters = Around({"VrSpectrum1", "leftlevel", "rightlevel", "VrSlider1"});
+    const double infoField =
+        RoundRectField(p, info.left - 4, info.top - 4, info.right + 4, info.bottom + 4, 6);
+    // A little more room above the spectrum's bars and below the slider.
+    const double metersField =
+        RoundRectField(p, meters.left - 4, meters.top - 6, meters.right + 4, meters.bottom + 5, 6);
+    return SmoothMin(infoField, metersField, 5);
 }
 
 double ButtonField(Pt p) {
@@ -155,12 +165,14 @@ double SmoothMax(double a, double b, double k) {
 // The song list's window: its left side follows the arc the titles are stacked along, its right
 // side stands against the display.
 double ListField(Pt p) {
+    static const Box titles = Around({"Label1", "Label2", "Label3", "Label4", "Label5", "Label6",
+                                      "Label7", "Label8", "Label9", "Label10"});
     const double dx = p.x - 254.0;
     const double dy = p.y - 201.0;
     double f = std::sqrt(dx * dx + dy * dy) - 112.0;
-    f = SmoothMax(f, p.x - 315.0, 6);
-    f = SmoothMax(f, p.y - 288.0, 6);
-    f = SmoothMax(f, 112.0 - p.y, 6);
+    f = SmoothMax(f, p.x - (titles.right + 2), 6);
+    f = SmoothMax(f, p.y - (titles.bottom + 7), 6);
+    f = SmoothMax(f, (titles.top - 8) - p.y, 6);
     return f;
 }
 

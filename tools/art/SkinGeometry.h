@@ -12,15 +12,6 @@ namespace hollow::art {
 inline constexpr int kSkinWidth = 640;
 inline constexpr int kSkinHeight = 480;
 
-struct ControlRect {
-    const char* name;
-    int left, top, width, height;
-};
-
-// Every control the main window lays over the skin, in creation order.
-extern const ControlRect kSkinControls[];
-extern const int kSkinControlCount;
-
 struct SkinGeometry {
     std::vector<bool> plate;  // the visible area: true = black in the mask
     Plane plateDistance;      // distance from inside the plate to its outline (0 outside)

@@ -6,13 +6,14 @@
 #include <sstream>
 
 #include "ItWriter.h"
+#include "OutputRate.h"
+#include "RenderSettings.h"
 #include "XmWriter.h"
 
 namespace hollow::mod {
 namespace {
 
-constexpr int kRate = 44100;
-constexpr int kWindow = kRate / 50;  // the level meters look at the last 20 ms
+constexpr int kWindow = kOutputRate / 50;  // the level meters look at the last 20 ms
 constexpr int kOpeningSeconds = 20;
 // The level a module's mix volume is composed for; the gain scales from here.
 constexpr int kComposedMixVolume = 48;
@@ -49,19 +50,15 @@ std::vector<std::uint8_t> Write(const Module& m, Format format) {
 Loudness Measure(const std::vector<std::uint8_t>& bytes) {
     std::ostringstream log;
     openmpt::module module(bytes, log);
-    module.select_subsong(0);
-    module.set_repeat_count(0);
-    module.ctl_set_text("play.at_end", "stop");
-    module.set_render_param(openmpt::module::RENDER_INTERPOLATIONFILTER_LENGTH, 8);
-    module.set_render_param(openmpt::module::RENDER_STEREOSEPARATION_PERCENT, 100);
-    module.set_render_param(openmpt::module::RENDER_VOLUMERAMPING_STRENGTH, -1);
+    ApplyPlayerSettings(module);
 
     Loudness result;
     std::vector<float> window(2 * kWindow);
     double openingSum = 0;
     int openingWindows = 0;
     for (;;) {
-        const std::size_t frames = module.read_interleaved_stereo(kRate, kWindow, window.data());
+        const std::size_t frames =
+            module.read_interleaved_stereo(kOutputRate, kWindow, window.data());
         if (frames == 0)
             break;
         double left = 0;

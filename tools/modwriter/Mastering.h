@@ -17,8 +17,7 @@ struct Loudness {
     double openingLevel = 0;  // the level meters' mean reading (20 ms peaks) over the first 20 s
 };
 
-// Renders a written module at 44100 Hz stereo float, 8-tap interpolation, full stereo
-// separation, default ramping, played once.
+// Renders a written module as the player does (its output rate and render settings).
 Loudness Measure(const std::vector<std::uint8_t>& bytes);
 
 struct Mastered {
