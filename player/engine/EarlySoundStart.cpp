@@ -95,49 +95,38 @@ MusicHandle EarlySoundStart::MusicLoad(bool fromMemory, const char* file, std::u
 }
 
 std::uint32_t EarlySoundStart::Start() {
-    Finish();
-    return library_.Start();
+    return Library().Start();
 }
 std::uint32_t EarlySoundStart::MusicFree(MusicHandle handle) {
-    Finish();
-    return library_.MusicFree(handle);
+    return Library().MusicFree(handle);
 }
 std::uint32_t EarlySoundStart::MusicGetLength(MusicHandle handle, std::uint32_t playLength) {
-    Finish();
-    return library_.MusicGetLength(handle, playLength);
+    return Library().MusicGetLength(handle, playLength);
 }
 std::uint32_t EarlySoundStart::MusicPlay(MusicHandle handle) {
-    Finish();
-    return library_.MusicPlay(handle);
+    return Library().MusicPlay(handle);
 }
 std::uint32_t EarlySoundStart::ChannelIsActive(MusicHandle handle) {
-    Finish();
-    return library_.ChannelIsActive(handle);
+    return Library().ChannelIsActive(handle);
 }
 std::uint32_t EarlySoundStart::ChannelGetLevel(MusicHandle handle) {
-    Finish();
-    return library_.ChannelGetLevel(handle);
+    return Library().ChannelGetLevel(handle);
 }
 std::uint32_t EarlySoundStart::ChannelGetPosition(MusicHandle handle) {
-    Finish();
-    return library_.ChannelGetPosition(handle);
+    return Library().ChannelGetPosition(handle);
 }
 std::uint32_t EarlySoundStart::ChannelGetData(MusicHandle handle, float* buffer,
                                               std::uint32_t flags) {
-    Finish();
-    return library_.ChannelGetData(handle, buffer, flags);
+    return Library().ChannelGetData(handle, buffer, flags);
 }
 std::uint32_t EarlySoundStart::Free() {
-    Finish();
-    return library_.Free();
+    return Library().Free();
 }
 std::int64_t EarlySoundStart::MusicDurationMicroseconds(MusicHandle handle) {
-    Finish();
-    return times_.MusicDurationMicroseconds(handle);
+    return Times().MusicDurationMicroseconds(handle);
 }
 std::int64_t EarlySoundStart::MusicHeardMicroseconds(MusicHandle handle) {
-    Finish();
-    return times_.MusicHeardMicroseconds(handle);
+    return Times().MusicHeardMicroseconds(handle);
 }
 
 }  // namespace hollow

@@ -51,6 +51,15 @@ class EarlySoundStart : public SoundLibrary, public SongTimes {
     void Run();
     // Waits until the thread is done; no load is started any more after this.
     void Finish();
+    // The library and its song times, once the thread is done with them.
+    SoundLibrary& Library() {
+        Finish();
+        return library_;
+    }
+    SongTimes& Times() {
+        Finish();
+        return times_;
+    }
 
     SoundLibrary& library_;
     SongTimes& times_;
