@@ -9,7 +9,7 @@ monotonic timestamp; the new song is found in the recording by correlating it wi
 render). Prints medians over the runs and the player's ratios to openmpt123.
 
     bench/compare/compare.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
-                             [--runs 3] [--seconds 8] [--wayland [--pointer PATH]]
+                             [--runs 3] [--seconds 8] [--first-sound-only] [--wayland [--pointer PATH]]
 
 With --wayland the desktop is a headless sway (no Xwayland) instead of Xvfb + openbox: the player
 runs on Qt's wayland platform, the display server's CPU is sway's, and the pointer is the virtual
@@ -286,7 +286,7 @@ def locate(recording, template, search_from, search_to):
 # One run of one program
 
 
-def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_pointer=None):
+def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_pointer=None, only_start=False):
     result = {}
     rec = Recorder(env)
     time.sleep(0.5)  # the monitor's first block
@@ -308,6 +308,9 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_poi
             if offset is not None:
                 heard = first_audible_after(samples, offset, t0)
         result["first_sound_ms"] = (heard - t0) * 1000 if heard else None
+        if only_start:
+            result["threads"] = {}
+            return result
         time.sleep(1.0)
         per_thread, result["xserver_ms"] = cpu_window(proc.pid, xvfb_pid, seconds, rss)
         result["threads"] = {}
@@ -424,6 +427,8 @@ def main():
                         help="a player build; give it more than once to compare builds (default build/ui/Hollowdisk)")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=8.0)
+    parser.add_argument("--first-sound-only", action="store_true",
+                        help="measure launch -> first audible sample alone (many quick rounds)")
     parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
     parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"),
                         help="the virtual pointer for --wayland")
@@ -466,7 +471,7 @@ def main():
         for i in range(args.runs):
             for kind, program, name in contenders:
                 r = run_once(kind, program, module, env, xvfb_pid, args.seconds, renders,
-                             args.pointer if args.wayland else None)
+                             args.pointer if args.wayland else None, args.first_sound_only)
                 results[name].append(r)
                 print(f"run {i + 1} {name}: " + ", ".join(
                     f"{k} {v:.1f}" for k, v in r.items() if isinstance(v, float)), flush=True)
