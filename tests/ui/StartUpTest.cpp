@@ -104,8 +104,9 @@ class StartUpTest : public QObject {
         LoggingFactory factory(log_);
         std::size_t callsAtClose = 0;
         QTimer::singleShot(0, this, [&] {
-            // Once the album has started by itself, however long a loaded machine takes.
-            QVERIFY(QTest::qWaitFor([&] { return Contains(sound.calls, kFirstLoad); }, kPatience));
+            // Once the album has started by itself, however long a loaded machine takes (checked
+            // once the program has ended: a failure here must not keep it from ending).
+            (void)QTest::qWaitFor([&] { return Contains(sound.calls, kFirstLoad); }, kPatience);
             log_ << QStringLiteral("running: Form1 %1, Form2 %2, Form3 %3")
                         .arg(Form1->isVisible())
                         .arg(static_cast<QWidget*>(Form2)->isVisible())
@@ -268,9 +269,9 @@ class StartUpTest : public QObject {
         tick.start(10);
         QTimer::singleShot(0, this, [&] {
             // The box is up, and the timer has gone on ticking under it.
-            QVERIFY(QTest::qWaitFor(
+            (void)QTest::qWaitFor(
                 [&] { return QApplication::activeModalWidget() != nullptr && ticksDuringBox > 3; },
-                kPatience));
+                kPatience);
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
             seen = QStringLiteral("%1 | %2 | %3 | %4 | %5")
