@@ -15,7 +15,7 @@ namespace hollow {
 // is skipped by the next tick.
 class PlayerController {
   public:
-    // Value passed as Init's flags, kept from the original library's call.
+    // The flags the player passes to Init; our engine has no use for them and ignores them.
     static constexpr std::uint32_t kInitFlags = 16;
     static constexpr std::uint32_t kSampleRate = kOutputRate;
     static constexpr std::uint32_t kLoadFlags = 1;

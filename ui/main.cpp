@@ -1,12 +1,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "EarlySoundStart.h"
 #include "HollowApplication.h"
 #include "MprisPlayer.h"
 #include "MprisWindowFactory.h"
 #include "OpenMptEngine.h"
 #include "SessionBus.h"
 #include "StartUp.h"
+#include "TrackCatalogue.h"
 
 namespace {
 
@@ -27,14 +29,17 @@ int main(int argc, char** argv) {
         std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
         return 0;
     }
+    // The sound output opens while the toolkit starts; the player's first calls find it ready.
+    hollow::OpenMptEngine engine;
+    hollow::EarlySoundStart sound(engine, engine);
     hollow::HollowApplication app(argc, argv);
-    // Before any sound is opened or file read: a player already running is shown instead.
+    // Before any file is read: a player already running is shown instead.
     hollow::MprisPlayer mpris;
     const hollow::BusStart bus = hollow::PublishOnSessionBus(mpris);
     if (bus == hollow::BusStart::AnotherPlayerRaised) {
         return 0;
     }
-    hollow::OpenMptEngine sound;
+    sound.LoadAhead(hollow::FindTrack(1)->fileName);
     hollow::MprisWindowFactory factory(mpris, sound, bus == hollow::BusStart::Published);
     return hollow::RunProgram(app, sound, factory);
 }

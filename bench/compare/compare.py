@@ -9,13 +9,18 @@ monotonic timestamp; the new song is found in the recording by correlating it wi
 render). Prints medians over the runs and the player's ratios to openmpt123.
 
     bench/compare/compare.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
-                             [--runs 3] [--seconds 8]
+                             [--runs 3] [--seconds 8] [--first-sound-only] [--wayland [--pointer PATH]]
+
+With --wayland the desktop is a headless sway (no Xwayland) instead of Xvfb + openbox: the player
+runs on Qt's wayland platform, the display server's CPU is sway's, and the pointer is the virtual
+pointer the end-to-end tests use (build the virtual_pointer target; --pointer names it).
 
 Needs the packages of scripts/setup (openmpt123, Xvfb, openbox, PulseAudio, python3-xlib, numpy).
 Nothing here asserts a figure: the machine is shared and figures move with its load.
 """
 
 import argparse
+import json
 import os
 import shutil
 import statistics
@@ -155,10 +160,12 @@ def cpu_window(pid, xvfb_pid, seconds, rss_samples):
 
 
 # ---------------------------------------------------------------------------------------------
-# The pointer (XTest) and the player's window
+# The pointer (XTest, or a virtual pointer on Wayland) and the player's window
 
 
 class Pointer:
+    origin = harness.WINDOW_POS  # where the main window is: X places it at its stored position
+
     def __init__(self, display_name):
         from Xlib import X, display as xdisplay
         from Xlib.ext import xtest
@@ -178,12 +185,62 @@ class Pointer:
         self.d.sync()
         return t
 
+    def close(self):
+        self.d.close()
+
+
+class WaylandPointer:
+    """The end-to-end tests' virtual pointer: one command a line, each answered "ok"."""
+
+    def __init__(self, program, env, pid):
+        self.env = env
+        self.proc = subprocess.Popen([program], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     text=True)
+        rect = self._sway("get_outputs")[0]["rect"]
+        self._send(f"size {rect['width']} {rect['height']}")
+        self.origin = self._main_window(pid)
+
+    def _sway(self, kind):
+        out = subprocess.run(["swaymsg", "-r", "-t", kind], env=self.env, check=True, timeout=30,
+                             stdout=subprocess.PIPE).stdout
+        return json.loads(out)
+
+    def _main_window(self, pid):
+        todo = [self._sway("get_tree")]
+        while todo:
+            node = todo.pop()
+            todo += node.get("nodes", []) + node.get("floating_nodes", [])
+            r = node.get("rect", {})
+            if node.get("pid") == pid and r.get("width", 0) >= harness.SKIN_SIZE[0] and r["width"] < 700:
+                return (r["x"], r["y"])
+        raise RuntimeError("compare: the player's main window is not in sway's tree")
+
+    def _send(self, command):
+        self.proc.stdin.write(command + "\n")
+        self.proc.stdin.flush()
+        if self.proc.stdout.readline().strip() != "ok":
+            raise RuntimeError(f"compare: the virtual pointer failed on {command!r}")
+
+    def move(self, x, y):
+        self._send(f"abs {int(x)} {int(y)}")
+
+    def click(self):
+        """Left press and release; returns the monotonic time the release was sent."""
+        self._send("down")
+        t = time.monotonic()
+        self._send("up")
+        return t
+
+    def close(self):
+        self.proc.stdin.close()
+        self.proc.wait(5)
+
 
 def hover_labels(pointer, seconds=2.0):
     """Sweeps the pointer over title labels and bare skin (each crossing repaints a label over
     the skin)."""
-    points = [harness.center(r) for r in harness.TITLE_LABELS]
-    skin = harness.center((*harness.skin_point(harness.load_mask()), 0, 0))
+    points = [harness.center(r, origin=pointer.origin) for r in harness.TITLE_LABELS]
+    skin = harness.center((*harness.skin_point(harness.load_mask()), 0, 0), origin=pointer.origin)
     start = time.monotonic()
     i = 0
     while time.monotonic() - start < seconds:
@@ -229,7 +286,7 @@ def locate(recording, template, search_from, search_to):
 # One run of one program
 
 
-def run_once(kind, program, module, env, xvfb_pid, seconds, renders):
+def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_pointer=None, only_start=False):
     result = {}
     rec = Recorder(env)
     time.sleep(0.5)  # the monitor's first block
@@ -251,6 +308,9 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders):
             if offset is not None:
                 heard = first_audible_after(samples, offset, t0)
         result["first_sound_ms"] = (heard - t0) * 1000 if heard else None
+        if only_start:
+            result["threads"] = {}
+            return result
         time.sleep(1.0)
         per_thread, result["xserver_ms"] = cpu_window(proc.pid, xvfb_pid, seconds, rss)
         result["threads"] = {}
@@ -261,7 +321,10 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders):
         result["process_ms"] = sum(c for c, _ in result["threads"].values())
         result["rss_swing_play_mb"] = (max(rss) - min(rss)) / 1024
         if kind == "player":
-            pointer = Pointer(env["DISPLAY"])
+            if wayland_pointer:
+                pointer = WaylandPointer(wayland_pointer, env, proc.pid)
+            else:
+                pointer = Pointer(env["DISPLAY"])
             result["peak_rss_play_mb"] = status_kb(proc.pid, "VmHWM") / 1024
             # Peak RSS starts again from the present RSS, so the hover's own peak shows.
             with open(f"/proc/{proc.pid}/clear_refs", "w") as f:
@@ -270,6 +333,7 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders):
             hover_labels(pointer)
             result["rss_rise_hover_mb"] = (status_kb(proc.pid, "VmHWM") - before_hover) / 1024
             result["changes_ms"] = click_changes(pointer, rec, renders)
+            pointer.close()
         result["peak_rss_mb"] = max(result.get("peak_rss_play_mb", 0), status_kb(proc.pid, "VmHWM") / 1024)
     finally:
         proc.terminate()
@@ -286,7 +350,7 @@ def click_changes(pointer, rec, renders):
     """Click -> new song heard, in ms, for each click that could be located in the recording."""
     found = []
     for song in CLICK_SONGS:
-        pointer.move(*harness.center(harness.TITLE_LABELS[song - 1]))
+        pointer.move(*harness.center(harness.TITLE_LABELS[song - 1], origin=pointer.origin))
         time.sleep(0.25)
         clicked = pointer.click()
         time.sleep(1.2)
@@ -323,7 +387,7 @@ def report(results, seconds):
     players, reference = names[:-1], names[-1]
     rows = [
         ("CPU per s of audio, whole process (ms/s)", "process_ms"),
-        ("X server CPU while playing (ms/s)", "xserver_ms"),
+        ("display server CPU while playing (ms/s)", "xserver_ms"),
         ("launch -> first audible sample (ms)", "first_sound_ms"),
         ("peak RSS (MB)", "peak_rss_mb"),
         ("RSS swing while playing (MB)", "rss_swing_play_mb"),
@@ -363,7 +427,14 @@ def main():
                         help="a player build; give it more than once to compare builds (default build/ui/Hollowdisk)")
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=8.0)
+    parser.add_argument("--first-sound-only", action="store_true",
+                        help="measure launch -> first audible sample alone (many quick rounds)")
+    parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
+    parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"),
+                        help="the virtual pointer for --wayland")
     args = parser.parse_args()
+    if args.wayland and not os.access(args.pointer, os.X_OK):
+        sys.exit(f"compare: no virtual pointer at {args.pointer} (build the virtual_pointer target)")
     programs = args.program or [os.path.join(ROOT, "build", "ui", "Hollowdisk")]
     for program in programs:
         if not os.access(program, os.X_OK):
@@ -371,17 +442,24 @@ def main():
 
     state = tempfile.mkdtemp(prefix="hollow-compare-")
     services = os.path.join(ROOT, "scripts", "services")
-    subprocess.run([services, "start", state], check=True)
+    services_env = dict(os.environ)
+    services_env.pop("WAYLAND_DISPLAY", None)
+    services_env["SERVICES_DISPLAY"] = "wayland" if args.wayland else "x11"
+    subprocess.run([services, "start", state], check=True, env=services_env)
     try:
         env = dict(os.environ)
         with open(os.path.join(state, "env")) as f:
             for line in f:
                 key, _, value = line.removeprefix("export ").strip().partition("=")
                 env[key] = value
-        env.pop("WAYLAND_DISPLAY", None)
-        env["QT_QPA_PLATFORM"] = "xcb"
-        with open(os.path.join(state, "xvfb.pid")) as f:
-            xvfb_pid = int(f.read())
+        if args.wayland:
+            env.pop("DISPLAY", None)
+            env["QT_QPA_PLATFORM"] = "wayland"
+        else:
+            env.pop("WAYLAND_DISPLAY", None)
+            env["QT_QPA_PLATFORM"] = "xcb"
+        with open(os.path.join(state, "sway.pid" if args.wayland else "xvfb.pid")) as f:
+            xvfb_pid = int(f.read().split()[0])  # "PID NAME"
         module = os.path.join(ROOT, "album", harness.TRACK_FILES[0])
         renders = {}
         for song in set(CLICK_SONGS):
@@ -392,7 +470,8 @@ def main():
         results = {name: [] for _, _, name in contenders}
         for i in range(args.runs):
             for kind, program, name in contenders:
-                r = run_once(kind, program, module, env, xvfb_pid, args.seconds, renders)
+                r = run_once(kind, program, module, env, xvfb_pid, args.seconds, renders,
+                             args.pointer if args.wayland else None, args.first_sound_only)
                 results[name].append(r)
                 print(f"run {i + 1} {name}: " + ", ".join(
                     f"{k} {v:.1f}" for k, v in r.items() if isinstance(v, float)), flush=True)

@@ -18,7 +18,7 @@ namespace hollow {
 // would be visible, and the copy is refused. On x86 these orders cost nothing over plain moves.
 class FrameRing {
   public:
-    static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at 44100 Hz
+    static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at the output rate
 
     FrameRing();
 

@@ -19,6 +19,7 @@ std::size_t ReadFrames(openmpt::module& module, int rate, int frames, float* ste
 }  // namespace
 
 void MusicMixer::Start(Voice* voice) {
+    released_ = false;
     if (voice == playing_) {
         return;
     }
@@ -38,11 +39,30 @@ void MusicMixer::Stop(const Voice* voice) {
         fading_ = playing_;
         fadedFrames_ = 0;
         playing_ = nullptr;
+        released_ = false;
     }
 }
 
 void MusicMixer::StopAll() {
     Stop(playing_);
+}
+
+void MusicMixer::Release(const Voice* voice, int holdFrames) {
+    if (voice == nullptr || voice != playing_) {
+        return;
+    }
+    if (holdFrames <= 0) {
+        Stop(voice);
+        return;
+    }
+    released_ = true;
+    holdLeft_ = holdFrames;
+}
+
+void MusicMixer::StopReleased() {
+    if (released_) {
+        Stop(playing_);
+    }
 }
 
 bool MusicMixer::Silent() const {
@@ -59,20 +79,7 @@ void MusicMixer::Render(float* stereo, int frames) {
 void MusicMixer::RenderChunk(float* stereo, int frames) {
     std::fill_n(stereo, frames * 2, 0.0f);
     const std::int64_t frame = ring_.Written();
-    if (fading_ != nullptr) {
-        const auto got =
-            static_cast<int>(ReadFrames(*fading_->module, rate_, frames, scratch_.data()));
-        for (int i = 0; i < got; ++i) {
-            const float gain =
-                std::max(0.0f, 1.0f - static_cast<float>(fadedFrames_ + i + 1) / kFadeFrames);
-            stereo[2 * i] = scratch_[static_cast<std::size_t>(2 * i)] * gain;
-            stereo[2 * i + 1] = scratch_[static_cast<std::size_t>(2 * i + 1)] * gain;
-        }
-        fadedFrames_ += frames;
-        if (fadedFrames_ >= kFadeFrames || got < frames) {
-            fading_ = nullptr;
-        }
-    } else if (playing_ != nullptr && playing_->endFrame.load(std::memory_order_relaxed) < 0) {
+    if (playing_ != nullptr && playing_->endFrame.load(std::memory_order_relaxed) < 0) {
         if (playing_->firstFrame.load(std::memory_order_relaxed) < 0) {
             playing_->firstFrame.store(frame, std::memory_order_release);
         }
@@ -87,7 +94,30 @@ void MusicMixer::RenderChunk(float* stereo, int frames) {
             playing_->endFrame.store(frame + got, std::memory_order_release);
         }
     }
+    if (fading_ != nullptr) {
+        AddFading(stereo, frames);
+    }
+    if (released_) {
+        holdLeft_ -= frames;
+        if (holdLeft_ <= 0) {
+            Stop(playing_);  // its successor is late: it fades from the next chunk on
+        }
+    }
     ring_.Append(stereo, frames, lastTag_);
+}
+
+void MusicMixer::AddFading(float* stereo, int frames) {
+    const auto got = static_cast<int>(ReadFrames(*fading_->module, rate_, frames, scratch_.data()));
+    for (int i = 0; i < got; ++i) {
+        const float gain =
+            std::max(0.0f, 1.0f - static_cast<float>(fadedFrames_ + i + 1) / kFadeFrames);
+        stereo[2 * i] += scratch_[static_cast<std::size_t>(2 * i)] * gain;
+        stereo[2 * i + 1] += scratch_[static_cast<std::size_t>(2 * i + 1)] * gain;
+    }
+    fadedFrames_ += frames;
+    if (fadedFrames_ >= kFadeFrames || got < frames) {
+        fading_ = nullptr;
+    }
 }
 
 }  // namespace hollow

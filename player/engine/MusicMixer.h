@@ -28,9 +28,10 @@ struct Voice {
 };
 
 // Renders the playing module on the audio thread into the device's buffer and the frame ring.
-// One module sounds at a time; a module that is replaced or stopped is faded out over a few
-// milliseconds so song changes do not click. The control calls (Start, Stop, Uses...) must only
-// be made while the audio callback cannot run: with the output device locked, or closed.
+// One module is started at a time; a module that is replaced or stopped is faded out over a few
+// milliseconds so song changes do not click. A replaced module fades under the first frames of
+// its successor, so a song change leaves no gap. The control calls (Start, Stop, Uses...) must
+// only be made while the audio callback cannot run: with the output device locked, or closed.
 class MusicMixer {
   public:
     static constexpr int kFadeFrames = 256;
@@ -42,8 +43,17 @@ class MusicMixer {
     // Fades `voice` out if it is sounding.
     void Stop(const Voice* voice);
     void StopAll();
+    // Lets `voice`, if it is sounding, play on for at most `holdFrames` more frames while its
+    // successor is being loaded: the next Start fades it under the new song, and Stop, StopAll or
+    // the end of the hold fade it out alone. A slow load therefore costs no silence.
+    void Release(const Voice* voice, int holdFrames);
+    // Fades out a released voice at once (its successor will not come).
+    void StopReleased();
     // Drops every voice at once; only once the device is closed for good.
-    void Forget() { playing_ = fading_ = nullptr; }
+    void Forget() {
+        playing_ = fading_ = nullptr;
+        released_ = false;
+    }
     // Whether the audio thread still reads `voice` or its module.
     bool Uses(const Voice* voice) const { return voice == playing_ || voice == fading_; }
     // Nothing playing any more and no fade under way.
@@ -58,11 +68,14 @@ class MusicMixer {
     static constexpr int kChunkFrames = 128;
 
     void RenderChunk(float* stereo, int frames);
+    void AddFading(float* stereo, int frames);
 
     const int rate_;
     Voice* playing_ = nullptr;
     Voice* fading_ = nullptr;
     int fadedFrames_ = 0;
+    bool released_ = false;  // playing_ only holds the place until its successor starts
+    int holdLeft_ = 0;       // frames a released voice still plays before it fades alone
     std::uint16_t lastTag_ = 0;
     std::array<float, kChunkFrames * 2> scratch_{};
     FrameRing ring_;

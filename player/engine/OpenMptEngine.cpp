@@ -23,6 +23,11 @@ constexpr std::int64_t kLongestRetryNs = 400'000'000;
 constexpr auto kUpkeepPeriod = std::chrono::milliseconds(20);
 // How long Free lets the closing fade play out before it closes the device anyway.
 constexpr auto kFreeFadeBudget = std::chrono::milliseconds(300);
+// How long a freed song keeps sounding while the next one loads. The player frees a song just
+// before it loads the next, and a load takes milliseconds; the old song playing on for them
+// spares the listener a gap. Ample for any load (module files are bounded in size), and short
+// enough that a free with no load behind it does not linger.
+constexpr int kLoadHoldFrames = kRate / 4;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -168,14 +173,17 @@ bool OpenMptEngine::Audible(const Song& song) {
 
 MusicHandle OpenMptEngine::MusicLoad(bool fromMemory, const char* file, std::uint64_t /*offset*/,
                                      std::uint32_t /*length*/, std::uint32_t /*flags*/) {
-    if (!initialised_ || fromMemory || file == nullptr) {
+    if (!initialised_) {
         return 0;
     }
     std::string reason;
     // Loading takes milliseconds (the size of a module file is bounded); it happens here, with
     // the audio thread playing on untouched.
-    auto module = LoadModuleFile(file, &reason);
+    auto module = fromMemory || file == nullptr ? nullptr : LoadModuleFile(file, &reason);
     if (!module) {
+        // No successor for a song that was freed and still plays: it fades out now.
+        OutputLock lock(output_);
+        mixer_.StopReleased();
         return 0;
     }
     auto song = std::make_unique<Song>();
@@ -197,7 +205,8 @@ std::uint32_t OpenMptEngine::MusicFree(MusicHandle handle) {
     }
     {
         OutputLock lock(output_);
-        mixer_.Stop(&found->second->voice);
+        // It plays on until the next song starts under its fade, or fades out alone soon.
+        mixer_.Release(&found->second->voice, kLoadHoldFrames);
         retired_.push_back(std::move(found->second));
         retiredWaiting_.store(true);
     }

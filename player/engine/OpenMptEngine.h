@@ -25,10 +25,11 @@ namespace hollow {
 // The player's sound library: libopenmpt decodes, SDL plays on its own thread, and every query
 // answers for the frame coming out of the speakers now rather than the one rendered last.
 // Modules are loaded on the calling (user-interface) thread and destroyed on the engine's worker,
-// never on the audio thread; one module sounds at a time. The worker also reopens the output
-// after the sound server went away, so the polls the player's tick makes never wait for the
-// server: they read atomics, and the calls that change what plays take the output's lock only
-// for as long as one audio callback or one device swap lasts.
+// never on the audio thread; one module plays at a time (a freed one plays on while the next
+// loads, and fades under its start). The worker also reopens the output after the sound server
+// went away, so the polls the player's tick makes never wait for the server: they read atomics,
+// and the calls that change what plays take the output's lock only for as long as one audio
+// callback or one device swap lasts.
 class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();

@@ -75,17 +75,96 @@ TEST_F(MusicMixerTest, StoppingFadesTheSongOutInsteadOfCuttingIt) {
     EXPECT_TRUE(mixer_.Silent());
 }
 
-TEST_F(MusicMixerTest, ANewSongStartsRightAfterTheOldOneHasFaded) {
+TEST_F(MusicMixerTest, ANewSongStartsUnderTheOldOnesFade) {
     auto sine = Load(songs_->sine);
     auto counting = Load(songs_->counting);
     mixer_.Start(&sine->voice);
-    Render(2048);
+    const std::vector<float> alone = Render(2048);
     mixer_.Start(&counting->voice);
-    Render(1024);
-    const std::int64_t first = counting->voice.firstFrame.load();
-    EXPECT_EQ(first, 2048 + MusicMixer::kFadeFrames);
+    const std::vector<float> change = Render(1024);
+    EXPECT_EQ(counting->voice.firstFrame.load(), 2048) << "no frame waits for the fade";
     EXPECT_FALSE(mixer_.Uses(&sine->voice));
     EXPECT_TRUE(mixer_.Uses(&counting->voice));
+    // The sine is still there, fading, in the first frames of the new song.
+    const std::vector<float> counted = testing::RenderOffline(songs_->counting);
+    float residue = 0.0f;
+    for (std::size_t i = 0; i < 64; ++i) {
+        residue = std::max(residue, std::fabs(change[i] - counted[i]));
+    }
+    EXPECT_GT(residue, 0.3f * Peak(alone, 2048, 4096));
+    for (std::size_t i = 2 * MusicMixer::kFadeFrames; i < change.size(); ++i) {
+        ASSERT_FLOAT_EQ(change[i], counted[i]) << "the new song alone after the fade, at " << i;
+    }
+}
+
+// The player frees the old song, loads the next and starts it. However long the load takes, the
+// old song fills every period until the new one starts under its fade.
+TEST_F(MusicMixerTest, ASongChangeLeavesNoSilenceWhileTheNextSongLoads) {
+    constexpr int kPeriod = 1024;
+    constexpr int kHold = 4 * kPeriod;
+    const struct {
+        const char* name;
+        int periodsLoading;  // periods rendered between the free and the start
+    } cases[] = {{"between two periods", 0}, {"over one period", 1}, {"over three", 3}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        MusicMixer mixer(kOutputRate);
+        auto sine = Load(songs_->sine);
+        auto counting = Load(songs_->counting);
+        std::vector<float> out(kPeriod * 2);
+        mixer.Start(&sine->voice);
+        mixer.Render(out.data(), kPeriod);
+        mixer.Render(out.data(), kPeriod);
+        const float level = Peak(out, 0, out.size());
+        ASSERT_GT(level, 0.1f);
+
+        mixer.Release(&sine->voice, kHold);
+        for (int period = 0; period < one.periodsLoading; ++period) {
+            mixer.Render(out.data(), kPeriod);
+            for (std::size_t chunk = 0; chunk < out.size(); chunk += 128) {
+                ASSERT_GT(Peak(out, chunk, chunk + 128), 0.5f * level)
+                    << "silence in period " << period << " at " << chunk;
+            }
+        }
+        const std::int64_t changeFrame = mixer.Ring().Written();
+        mixer.Start(&counting->voice);
+        mixer.Render(out.data(), kPeriod);
+        EXPECT_EQ(counting->voice.firstFrame.load(), changeFrame);
+        EXPECT_GT(Peak(out, 0, 64), 0.5f * level) << "the fade begins where the hold ended";
+        EXPECT_FALSE(mixer.Uses(&sine->voice)) << "faded within the period";
+    }
+}
+
+TEST_F(MusicMixerTest, AReleasedSongFadesAloneWhenNoSuccessorComes) {
+    constexpr int kHold = 2048;
+    const struct {
+        const char* name;
+        bool loadFails;  // told at once, or left to the hold's end
+        int fadeFrom;    // frame after the release where the fade begins
+    } cases[] = {{"the load failed", true, 0}, {"nothing came within the hold", false, kHold}};
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        MusicMixer mixer(kOutputRate);
+        auto sine = Load(songs_->sine);
+        std::vector<float> out(8192 * 2);
+        mixer.Start(&sine->voice);
+        mixer.Render(out.data(), 2048);
+        const float level = Peak(out, 2048, 4096);
+        mixer.Release(&sine->voice, kHold);
+        if (one.loadFails) {
+            mixer.StopReleased();
+        }
+        mixer.Render(out.data(), 8192);
+        const auto at = [](int frame) { return static_cast<std::size_t>(frame) * 2; };
+        for (int chunk = 0; chunk < one.fadeFrom; chunk += 128) {
+            ASSERT_GT(Peak(out, at(chunk), at(chunk + 128)), 0.5f * level) << "held, at " << chunk;
+        }
+        EXPECT_GT(Peak(out, at(one.fadeFrom), at(one.fadeFrom + 32)), 0.5f * level)
+            << "faded, not cut";
+        EXPECT_EQ(Peak(out, at(one.fadeFrom + MusicMixer::kFadeFrames), out.size()), 0.0f);
+        EXPECT_FALSE(mixer.Uses(&sine->voice));
+        EXPECT_TRUE(mixer.Silent());
+    }
 }
 
 TEST_F(MusicMixerTest, MarksTheEndAndTagsFramesWithTheirOrder) {

@@ -36,8 +36,18 @@ void UseDummyOutput() {
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-double Seconds(Clock::duration d) {
-    return std::chrono::duration<double>(d).count();
+// Polls until `done` holds; false only after a minute. A loaded machine makes this take longer,
+// never fail: what the tests wait for is the engine's own heard clock, not the wall clock.
+template <typename Done>
+bool WaitUntil(Done done) {
+    const auto limit = Clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (Clock::now() > limit) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
 }
 
 double PeakOf(const std::vector<float>& stereo, std::size_t from, std::size_t to) {
@@ -70,21 +80,26 @@ class OpenMptEngineTest : public ::testing::Test {
         return engine_.MusicLoad(false, file.c_str(), 0, 0, 1);
     }
 
-    // Polls like the player's tick until the song is no longer heard; answers the time it took.
-    double PlayToEnd(MusicHandle music, std::vector<std::uint32_t>* positions,
-                     double limitSeconds) {
-        const auto start = Clock::now();
+    // Polls like the player's tick until the song is no longer heard.
+    void PlayToEnd(MusicHandle music, std::vector<std::uint32_t>* positions) {
+        const auto limit = Clock::now() + std::chrono::minutes(1);
         while (engine_.ChannelIsActive(music) != 0) {
             if (positions != nullptr) {
                 positions->push_back(engine_.ChannelGetPosition(music) & 0xFFFF);
             }
-            if (Seconds(Clock::now() - start) > limitSeconds) {
-                ADD_FAILURE() << "still playing after " << limitSeconds << " s";
+            if (Clock::now() > limit) {
+                ADD_FAILURE() << "still playing after a minute";
                 break;
             }
             std::this_thread::sleep_for(milliseconds(10));
         }
-        return Seconds(Clock::now() - start);
+    }
+    // Waits until `music` has been heard for `seconds`.
+    void HearFor(MusicHandle music, double seconds) {
+        ASSERT_TRUE(WaitUntil([&] {
+            return engine_.MusicHeardMicroseconds(music) >= std::llround(seconds * 1e6);
+        })) << "not heard for "
+            << seconds << " s";
     }
 
     static std::string* folder_;
@@ -249,19 +264,19 @@ TEST_F(OpenMptEngineTest, PlaysEveryOrderOnceThenFallsSilentWithTheLastOrderShow
     ASSERT_NE(music, 0u);
     EXPECT_EQ(engine_.MusicGetLength(music, 0), 4u);
     EXPECT_EQ(engine_.ChannelIsActive(music), 0u) << "loaded is not playing";
-    const double duration =
-        static_cast<double>(testing::RenderOffline(songs_->counting).size()) / 2.0 / kOutputRate;
+    const auto frames =
+        static_cast<std::int64_t>(testing::RenderOffline(songs_->counting).size() / 2);
 
     engine_.MusicPlay(music);
     EXPECT_NE(engine_.ChannelIsActive(music), 0u) << "active from the moment it is started";
     std::vector<std::uint32_t> positions;
-    const double heardFor = PlayToEnd(music, &positions, duration + 2.0);
+    PlayToEnd(music, &positions);
 
     EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
     EXPECT_EQ(std::set<std::uint32_t>(positions.begin(), positions.end()),
               (std::set<std::uint32_t>{0, 1, 2, 3}));
-    // The tail is heard out: the channel stays active at least as long as the song lasts.
-    EXPECT_GE(heardFor, duration);
+    // The tail is heard out: the channel stays active until the song's last frame was heard.
+    EXPECT_EQ(engine_.MusicHeardMicroseconds(music), frames * 1'000'000 / kOutputRate);
     EXPECT_EQ(engine_.ChannelGetPosition(music) & 0xFFFF, 3u);
     EXPECT_EQ(engine_.ChannelGetLevel(music), 0u);
 }
@@ -272,14 +287,14 @@ TEST_F(OpenMptEngineTest, ASongThatJumpsBackEndsInsteadOfLoopingAndCanBePlayedAg
     EXPECT_EQ(engine_.MusicGetLength(music, 0), 3u);
     engine_.MusicPlay(music);
     std::vector<std::uint32_t> positions;
-    PlayToEnd(music, &positions, 3.0);
+    PlayToEnd(music, &positions);
     EXPECT_EQ(positions.back(), 2u);
     EXPECT_EQ(engine_.ChannelGetPosition(music) & 0xFFFF, 2u) << "the end shows the last order";
 
     engine_.MusicPlay(music);
     EXPECT_NE(engine_.ChannelIsActive(music), 0u);
     EXPECT_EQ(engine_.ChannelGetPosition(music) & 0xFFFF, 0u) << "from the beginning again";
-    PlayToEnd(music, nullptr, 3.0);
+    PlayToEnd(music, nullptr);
 }
 
 TEST_F(OpenMptEngineTest, FreeingAPlayingSongSilencesItAndForgetsItsHandle) {
@@ -288,7 +303,7 @@ TEST_F(OpenMptEngineTest, FreeingAPlayingSongSilencesItAndForgetsItsHandle) {
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, first);
     engine_.MusicPlay(first);
-    std::this_thread::sleep_for(milliseconds(150));
+    HearFor(first, 0.1);
     engine_.MusicFree(first);
     EXPECT_EQ(engine_.ChannelIsActive(first), 0u);
     EXPECT_EQ(engine_.MusicGetLength(first, 0), SoundLibrary::kError);
@@ -296,6 +311,28 @@ TEST_F(OpenMptEngineTest, FreeingAPlayingSongSilencesItAndForgetsItsHandle) {
     engine_.MusicPlay(second);
     EXPECT_NE(engine_.ChannelIsActive(second), 0u);
     EXPECT_EQ(engine_.MusicGetLength(second, 0), 3u);
+}
+
+// The player frees the song that plays, then loads the next. A load that outlasts several
+// periods must not be heard as a gap: what sounds up to the new song's start is the old song.
+TEST_F(OpenMptEngineTest, AFreedSongSoundsOnUntilTheNextStartsHoweverLongItsLoadTakes) {
+    const MusicHandle sine = Load(songs_->sine);
+    ASSERT_NE(sine, 0u);
+    engine_.MusicPlay(sine);
+    HearFor(sine, 0.3);
+    const std::uint32_t playing = engine_.ChannelGetLevel(sine) & 0xFFFF;
+    ASSERT_GT(playing, 10u);
+
+    engine_.MusicFree(sine);
+    // A slow load: more than three periods pass before the next song is there.
+    const std::int64_t freedAt = engine_.HeardFrame();
+    ASSERT_TRUE(WaitUntil([&] { return engine_.HeardFrame() > freedAt + 3 * 1024; }));
+    const MusicHandle next = Load(songs_->counting);
+    engine_.MusicPlay(next);
+    // The frame heard now was rendered before the new song started.
+    EXPECT_NEAR(static_cast<double>(engine_.ChannelGetLevel(next) & 0xFFFF), playing, 3.0)
+        << "the old song fell silent while the next one loaded";
+    PlayToEnd(next, nullptr);
 }
 
 TEST_F(OpenMptEngineTest, LevelAndSpectrumDescribeASineBeingHeard) {
@@ -307,8 +344,8 @@ TEST_F(OpenMptEngineTest, LevelAndSpectrumDescribeASineBeingHeard) {
     ASSERT_GT(amplitude, 0.1);
 
     engine_.MusicPlay(music);
-    std::this_thread::sleep_for(milliseconds(700));
     for (int reading = 0; reading < 5; ++reading) {
+        HearFor(music, 0.7 + 0.09 * reading);
         ASSERT_NE(engine_.ChannelIsActive(music), 0u);
         const std::uint32_t level = engine_.ChannelGetLevel(music);
         EXPECT_NEAR(static_cast<double>(level & 0xFFFF), 100.0 * amplitude, 2.0);
@@ -323,7 +360,6 @@ TEST_F(OpenMptEngineTest, LevelAndSpectrumDescribeASineBeingHeard) {
         for (std::size_t i = 128; i < fft.size(); ++i) {
             ASSERT_EQ(fft[i], 0.0f) << "only the first 128 entries are written";
         }
-        std::this_thread::sleep_for(milliseconds(90));
     }
 
     std::array<float, 256> untouched{};

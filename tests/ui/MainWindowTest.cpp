@@ -139,7 +139,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(form_->pos(), QPoint(hollow::layout::kWindowLeft, hollow::layout::kWindowTop));
         int shown = 0;
         for (QWidget* control : form_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            if (control == form_->TransImage1 || control->isHidden()) {
+            if (control == form_->TransImage1() || control->isHidden()) {
                 continue;
             }
             ++shown;

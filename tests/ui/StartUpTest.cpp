@@ -105,7 +105,10 @@ class StartUpTest : public QObject {
         LoggingSoundLibrary sound(log_);
         LoggingFactory factory(log_);
         std::size_t callsAtClose = 0;
-        QTimer::singleShot(300, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            // Once the album has started by itself, however long a loaded machine takes (checked
+            // once the program has ended: a failure here must not keep it from ending).
+            (void)QTest::qWaitFor([&] { return Contains(sound.calls, kFirstLoad); }, kPatience);
             log_ << QStringLiteral("running: Form1 %1, Form2 %2, Form3 %3")
                         .arg(Form1->isVisible())
                         .arg(static_cast<QWidget*>(Form2)->isVisible())
@@ -135,7 +138,7 @@ class StartUpTest : public QObject {
         QVERIFY(boxes_.isEmpty());
         QVERIFY(Form1 == nullptr && Form2 == nullptr && Form3 == nullptr);
         // The album started by itself, and nothing ticked after the quit.
-        QVERIFY(Contains(sound.calls, "MusicLoad 0 orv-1.xm 0 0 1"));
+        QVERIFY(Contains(sound.calls, kFirstLoad));
         const auto afterClose =
             std::vector<std::string>(sound.calls.begin() + callsAtClose, sound.calls.end());
         QCOMPARE(afterClose, std::vector<std::string>{"Free"});
@@ -150,8 +153,8 @@ class StartUpTest : public QObject {
             boxes_ << caption + " | " + text;
             visibleDuringBox = VisibleWindows();
             // The box's own loop lets the main window's timer tick.
-            QTest::qWait(200);
-            loadedBehindBox = Contains(sound.calls, "MusicLoad 0 orv-1.xm 0 0 1");
+            loadedBehindBox =
+                QTest::qWaitFor([&] { return Contains(sound.calls, kFirstLoad); }, kPatience);
             // Exit, once the main window is up.
             QTimer::singleShot(0, [] { Form1->lbl_closeClick(); });
         });
@@ -246,10 +249,11 @@ class StartUpTest : public QObject {
             }
         } sound;
         int queriesWhileUp = -1;
-        // A box that stays up for a while, running its own loop as a real one does.
+        // A box that stays up until a few ticks have come, running its own loop as a real one
+        // does.
         app()->SetErrorPresenter([&](const QString&, const QString&) {
             const int before = sound.queries;
-            QTest::qWait(300);
+            (void)QTest::qWaitFor([&] { return sound.queries - before > 3; }, kPatience);
             queriesWhileUp = sound.queries - before;
         });
         TForm1 form(sound);
@@ -265,7 +269,11 @@ class StartUpTest : public QObject {
         QTimer tick;
         connect(&tick, &QTimer::timeout, [&] { ++ticksDuringBox; });
         tick.start(10);
-        QTimer::singleShot(200, this, [&] {
+        QTimer::singleShot(0, this, [&] {
+            // The box is up, and the timer has gone on ticking under it.
+            (void)QTest::qWaitFor(
+                [&] { return QApplication::activeModalWidget() != nullptr && ticksDuringBox > 3; },
+                kPatience);
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box != nullptr);
             seen = QStringLiteral("%1 | %2 | %3 | %4 | %5")
@@ -298,6 +306,10 @@ class StartUpTest : public QObject {
     }
 
   private:
+    // How long a wait for something the loop must bring may take before it counts as a failure.
+    static constexpr int kPatience = 30'000;
+    static constexpr const char* kFirstLoad = "MusicLoad 0 orv-1.xm 0 0 1";
+
     static hollow::HollowApplication* app() { return hollow::HollowApplication::Instance(); }
     static bool Contains(const std::vector<std::string>& calls, const std::string& call) {
         return std::find(calls.begin(), calls.end(), call) != calls.end();
