@@ -27,7 +27,7 @@ constexpr auto kFreeFadeBudget = std::chrono::milliseconds(300);
 // before it loads the next, and a load takes milliseconds; the old song playing on for them
 // spares the listener a gap. Ample for any load (module files are bounded in size), and short
 // enough that a free with no load behind it does not linger.
-constexpr int kLoadHoldFrames = kRate / 4;
+constexpr int kLoadHoldFrames = kOutputRate / 4;
 
 std::int64_t NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
