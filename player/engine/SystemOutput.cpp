@@ -1,0 +1,63 @@
+#include "SystemOutput.h"
+
+#include <cstdlib>
+#include <string_view>
+
+namespace hollow {
+
+bool PulseAudioAllowed(const char* sdlAudioDriver) {
+    const std::string_view driver = sdlAudioDriver != nullptr ? sdlAudioDriver : "";
+    return driver.empty() || driver == "pulseaudio" || driver == "pulse";
+}
+
+bool SystemOutput::Open(int rate, std::string* reason) {
+    Close();
+    std::string pulseReason;
+    if (PulseAudioAllowed(std::getenv("SDL_AUDIODRIVER")) && pulse_.Open(rate, &pulseReason)) {
+        active_.store(&pulse_);
+        return true;
+    }
+    if (sdl_.Open(rate, reason)) {
+        active_.store(&sdl_);
+        return true;
+    }
+    return false;
+}
+
+void SystemOutput::Close() {
+    if (AudioOutput* active = active_.exchange(nullptr)) {
+        active->Close();
+    }
+}
+
+bool SystemOutput::IsLost() const {
+    const AudioOutput* active = Active();
+    return active != nullptr && active->IsLost();
+}
+
+bool SystemOutput::NeedsWatching() const {
+    const AudioOutput* active = Active();
+    return active != nullptr && active->NeedsWatching();
+}
+
+int SystemOutput::PeriodFrames() const {
+    const AudioOutput* active = Active();
+    return active != nullptr ? active->PeriodFrames() : kPeriodFrames;
+}
+
+std::string SystemOutput::Name() const {
+    const AudioOutput* active = Active();
+    return active != nullptr ? active->Name() : "";
+}
+
+void SystemOutput::Lock() {
+    pulse_.Lock();
+    sdl_.Lock();
+}
+
+void SystemOutput::Unlock() {
+    sdl_.Unlock();
+    pulse_.Unlock();
+}
+
+}  // namespace hollow
