@@ -47,6 +47,7 @@ bool PulseOutput::Open(int rate, std::string* reason) {
 
 bool PulseOutput::Connect(int rate, std::string* reason) {
     timedOut_ = false;
+    serverAnswered_ = false;
     context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Hollowdisk");
     if (context_ == nullptr) {
         *reason = "cannot make a PulseAudio context";
@@ -69,6 +70,7 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
                                 : Failure("no PulseAudio server", context_);
             return false;
         }
+        serverAnswered_ = true;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
         stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
         if (stream_ == nullptr) {

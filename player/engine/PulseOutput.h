@@ -35,6 +35,8 @@ class PulseOutput final : public AudioOutput {
     bool IsOpen() const override { return open_.load(); }
     bool IsLost() const override { return open_.load() && lost_.load(); }
     bool NeedsWatching() const override { return false; }
+    // Whether the last Open found a server, even if it then could not play on it.
+    bool ServerAnswered() const { return serverAnswered_; }
     int PeriodFrames() const override { return kPeriodFrames; }
     std::string Name() const override { return "pulseaudio (native)"; }
 
@@ -66,6 +68,7 @@ class PulseOutput final : public AudioOutput {
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     bool timedOut_ = false;          // under the mainloop's lock
+    bool serverAnswered_ = false;    // opening thread
     std::int64_t lastLatency_ = 0;   // output thread
     std::int64_t writeAtBytes_ = 0;  // room the server must have before a period is written
     std::vector<float> period_;      // rendered into, allocated at Open

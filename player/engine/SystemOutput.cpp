@@ -12,10 +12,16 @@ bool PulseAudioAllowed(const char* sdlAudioDriver) {
 
 bool SystemOutput::Open(int rate, std::string* reason) {
     Close();
-    std::string pulseReason;
-    if (PulseAudioAllowed(std::getenv("SDL_AUDIODRIVER")) && pulse_.Open(rate, &pulseReason)) {
-        active_.store(&pulse_);
-        return true;
+    if (PulseAudioAllowed(std::getenv("SDL_AUDIODRIVER"))) {
+        if (pulse_.Open(rate, reason)) {
+            active_.store(&pulse_);
+            return true;
+        }
+        // A server that answers but cannot play yet (one just started, its sink not there) is
+        // tried again later, rather than reached through SDL's driver for it.
+        if (pulse_.ServerAnswered()) {
+            return false;
+        }
     }
     if (sdl_.Open(rate, reason)) {
         active_.store(&sdl_);

@@ -160,7 +160,8 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
                   "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
     }
     // The default path, as the player takes it, unless the run names SDL's driver to test.
-    if (const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER")) {
+    const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
+    if (driver != nullptr) {
         ::setenv("SDL_AUDIODRIVER", driver, 1);
     } else {
         ::unsetenv("SDL_AUDIODRIVER");
@@ -184,6 +185,8 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
 
     OpenMptEngine engine;
     ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
+    // PulseAudio's protocol natively; SDL where the run names one of its drivers.
+    EXPECT_EQ(engine.OutputName(), driver != nullptr ? driver : "pulseaudio (native)");
     const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
     ASSERT_NE(music, 0u);
     engine.MusicPlay(music);
@@ -204,8 +207,8 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     recorder.Stop();
 
-    std::printf("engine latency estimate: %lld frames = %.1f ms\n",
-                static_cast<long long>(engine.LatencyFrames()),
+    std::printf("output %s, engine latency estimate: %lld frames = %.1f ms\n",
+                engine.OutputName().c_str(), static_cast<long long>(engine.LatencyFrames()),
                 1000.0 * static_cast<double>(engine.LatencyFrames()) / kRate);
     std::printf("PulseAudio reports:\n%s", latencies.c_str());
     const double songSeconds = static_cast<double>(offlineLeft.size()) / kRate;
@@ -269,7 +272,7 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
         readings.size(), bestMeters, bestLagMs, ratio);
     EXPECT_GT(bestMeters, 0.85);
     // The meters describe what is heard, not what was rendered last: without the latency
-    // correction they would run about 17 ms ahead on this server.
+    // correction they would run 20-50 ms ahead.
     EXPECT_LE(std::abs(bestLagMs), 15) << "meters and sound drift apart";
     EXPECT_NEAR(ratio, 1.0, 0.1) << "levels read on the scale of what is heard";
 }
