@@ -23,8 +23,8 @@ class module;
 namespace hollow {
 
 // The player's sound library: libopenmpt decodes, the system's output (PulseAudio natively, SDL
-// otherwise) plays on its own thread, and every query
-// answers for the frame coming out of the speakers now rather than the one rendered last.
+// otherwise) plays on a thread of its own, and every query answers for the frame coming out of
+// the speakers now rather than the one rendered last.
 // Modules are loaded on the calling (user-interface) thread and destroyed on the engine's worker,
 // never on the audio thread; one module sounds at a time. The worker also reopens the output
 // after the sound server went away, so the polls the player's tick makes never wait for the

@@ -186,17 +186,20 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     OpenMptEngine engine;
     ASSERT_NE(engine.Init(-1, 44100, 16, 0), 0u) << engine.LastError();
     // PulseAudio's protocol natively; SDL where the run names one of its drivers.
-    EXPECT_EQ(engine.OutputName(), driver != nullptr ? driver : "pulseaudio (native)");
+    const std::string output = engine.OutputName();
+    EXPECT_EQ(output, driver != nullptr ? driver : "pulseaudio (native)");
     const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
     ASSERT_NE(music, 0u);
     engine.MusicPlay(music);
     std::vector<Reading> readings;
+    std::vector<std::int64_t> outputLatencies;  // the engine's, as each reading was taken
     std::string latencies;
     const auto playStart = Clock::now();
     while (engine.ChannelIsActive(music) != 0 &&
            Clock::now() - playStart < std::chrono::seconds(15)) {
         const std::uint32_t level = engine.ChannelGetLevel(music);
         readings.push_back({recorder.FramesSoFar(), (level & 0xFFFF) / 100.0});
+        outputLatencies.push_back(engine.LatencyFrames());
         if (latencies.empty() && Clock::now() - playStart > std::chrono::seconds(2)) {
             latencies = SinkInputLatencies();
         }
@@ -207,9 +210,13 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     recorder.Stop();
 
-    std::printf("output %s, engine latency estimate: %lld frames = %.1f ms\n",
-                engine.OutputName().c_str(), static_cast<long long>(engine.LatencyFrames()),
-                1000.0 * static_cast<double>(engine.LatencyFrames()) / kRate);
+    std::sort(outputLatencies.begin(), outputLatencies.end());
+    const std::int64_t latency =
+        outputLatencies.empty() ? 0 : outputLatencies[outputLatencies.size() / 2];
+    std::printf(
+        "output %s, engine latency estimate: %lld frames = %.1f ms (median while playing)\n",
+        output.c_str(), static_cast<long long>(latency),
+        1000.0 * static_cast<double>(latency) / kRate);
     std::printf("PulseAudio reports:\n%s", latencies.c_str());
     const double songSeconds = static_cast<double>(offlineLeft.size()) / kRate;
     std::printf("song %.2f s, channel active for %.2f s\n", songSeconds, playedFor);
