@@ -381,7 +381,7 @@ def main():
         env.pop("WAYLAND_DISPLAY", None)
         env["QT_QPA_PLATFORM"] = "xcb"
         with open(os.path.join(state, "xvfb.pid")) as f:
-            xvfb_pid = int(f.read())
+            xvfb_pid = int(f.read().split()[0])  # "PID NAME"
         module = os.path.join(ROOT, "album", harness.TRACK_FILES[0])
         renders = {}
         for song in set(CLICK_SONGS):

@@ -73,6 +73,11 @@ std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames) {
         // played; a fresh period then waits behind the other half plus the server's mixing.
         return periodFrames * 3 / 4;
     }
+    if (name == "pipewire") {
+        // SDL's PipeWire stream asks for a period ahead of the graph, which pulls it in pieces:
+        // a fresh period waits about two thirds of one (meters 8 ms late with a whole period).
+        return periodFrames * 2 / 3;
+    }
     // ALSA and the rest: the device holds two periods and asks for one when it is free, so a
     // fresh period waits behind the one playing.
     return periodFrames;

@@ -6,9 +6,13 @@
 namespace hollow {
 namespace {
 
-// Two periods queued in the server, one asked for at a time: the thread wakes once per period,
-// and a period has a whole period's time to be rendered before the server runs dry.
-constexpr int kQueuedPeriods = 2;
+// The server's queue: a period and a half, asked for in half periods; a whole period is written
+// whenever the server asks. What is queued when a period is written (about 16 ms measured, the
+// server's own buffer included) is what a new song waits behind. Asking in whole periods would
+// wake the thread a little less often, but the servers then keep two or three periods (24 ms on
+// PulseAudio, 52 ms on PipeWire's layer); waiting for room for a whole period runs them dry.
+constexpr std::uint32_t kQueuedFrames = AudioOutput::kPeriodFrames * 3 / 2;
+constexpr std::uint32_t kAskedFrames = AudioOutput::kPeriodFrames / 2;
 // A server that accepts the connection but does not answer is given up on after this long.
 constexpr pa_usec_t kAnswerTimeoutUsec = 3 * PA_USEC_PER_SEC;
 
@@ -84,9 +88,10 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         const auto periodBytes = static_cast<std::uint32_t>(period_.size() * sizeof(float));
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<std::uint32_t>(-1);
-        buffer.tlength = kQueuedPeriods * periodBytes;
+        const std::uint32_t frameBytes = 2 * sizeof(float);
+        buffer.tlength = kQueuedFrames * frameBytes;
         buffer.prebuf = static_cast<std::uint32_t>(-1);
-        buffer.minreq = periodBytes;
+        buffer.minreq = kAskedFrames * frameBytes;
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         lastLatency_ = 0;
         const auto flags = static_cast<pa_stream_flags_t>(
@@ -199,9 +204,8 @@ void PulseOutput::OnWritable(pa_stream* /*stream*/, std::size_t bytes, void* sel
 
 void PulseOutput::WritePeriods(std::size_t writable) {
     const std::size_t periodBytes = period_.size() * sizeof(float);
-    // Whole periods only, as the source renders them, and only once the server has room for
-    // one: writing ahead of its asking would make the queue, and so the latency, a period longer
-    // for good. A server that asks in smaller pieces gets a period when it asks for a piece.
+    // Whole periods, as the source renders them, whenever the server asks for at least what it
+    // asks for at a time: the queue then holds between its target and half a period more.
     auto wanted = static_cast<std::int64_t>(writable);
     std::int64_t writtenFrames = 0;
     while (wanted >= writeAtBytes_) {
