@@ -1,6 +1,7 @@
 #include "PulseOutput.h"
 
 #include <pulse/pulseaudio.h>
+
 #include <algorithm>
 
 namespace hollow {
@@ -204,8 +205,8 @@ void PulseOutput::OnWritable(pa_stream* /*stream*/, std::size_t bytes, void* sel
 
 void PulseOutput::WritePeriods(std::size_t writable) {
     const std::size_t periodBytes = period_.size() * sizeof(float);
-    // Whole periods, as the source renders them, whenever the server asks for at least what it
-    // asks for at a time: the queue then holds between its target and half a period more.
+    // Whole periods, as the source renders them, whenever the server has room for what it asks
+    // for at a time: the queue then runs at most half a period over its target.
     auto wanted = static_cast<std::int64_t>(writable);
     std::int64_t writtenFrames = 0;
     while (wanted >= writeAtBytes_) {
