@@ -23,11 +23,18 @@ bool Eventually(Done done) {
 
 TEST(UpkeepWorker, RunsOnceAtStartThenOnlyWhenPoked) {
     std::atomic<int> runs{0};
+    std::atomic<bool> inSecondRound{false};
+    std::atomic<bool> endSecondRound{false};
     std::atomic<bool> farewell{false};
     UpkeepWorker worker;
     worker.Start(
         [&] {
-            ++runs;
+            if (++runs == 2) {
+                inSecondRound = true;
+                while (!endSecondRound) {
+                    std::this_thread::sleep_for(1ms);
+                }
+            }
             return UpkeepWorker::kUntilPoked;
         },
         [&] { farewell = true; });
@@ -36,15 +43,16 @@ TEST(UpkeepWorker, RunsOnceAtStartThenOnlyWhenPoked) {
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(runs, 1);
     worker.Poke();
-    EXPECT_TRUE(Eventually([&] { return runs == 2; }));
-    // A burst of pokes, as from a callback every period, is answered by a round or a few (the
-    // pokes may interleave with the rounds), never one round each.
-    for (int i = 0; i < 100; ++i) {
+    ASSERT_TRUE(Eventually([&] { return inSecondRound.load(); }));
+    // Pokes while a round runs, as from a callback every period, ask for one more round: what
+    // they announce may have come too late for the round under way, but one round sees it all.
+    for (int i = 0; i < 10; ++i) {
         worker.Poke();
     }
+    endSecondRound = true;
+    EXPECT_TRUE(Eventually([&] { return runs == 3; }));
     std::this_thread::sleep_for(100ms);
-    EXPECT_GE(runs, 3);
-    EXPECT_LE(runs, 12);
+    EXPECT_EQ(runs, 3);
     // Stopping a worker asleep without a deadline wakes it.
     worker.Stop();
     EXPECT_TRUE(farewell);
