@@ -22,7 +22,7 @@ class AudioSource {
 //
 // Open, Close and IsLost talk to the sound server and may take a while: they belong to one
 // thread at a time (start-up, then the engine's worker). Lock and Unlock may be called from any
-// thread meanwhile; they never wait for the server, only for a Render or a device swap to end.
+// thread meanwhile; they never wait for the server, only for a Render under way to end.
 class AudioOutput {
   public:
     static constexpr int kPeriodFrames = 1024;
@@ -42,7 +42,7 @@ class AudioOutput {
     // What plays the sound, for diagnostics: "pulseaudio (native)", or SDL's driver name.
     virtual std::string Name() const = 0;
 
-    // Keeps Render from running, and the device from being swapped, until Unlock.
+    // Keeps Render from running until Unlock.
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
 };

@@ -29,7 +29,7 @@ namespace hollow {
 // never on the audio thread; one module sounds at a time. The worker also reopens the output
 // after the sound server went away, so the polls the player's tick makes never wait for the
 // server: they read atomics, and the calls that change what plays take the output's lock only
-// for as long as one audio callback or one device swap lasts.
+// for as long as one period takes to render.
 class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();

@@ -9,8 +9,8 @@ namespace hollow {
 namespace {
 
 // A device that has taken sound and then asks for none for this long while it plays has lost its
-// server: SDL's PipeWire driver stops calling back without a word when the server goes. Ten
-// periods and more, far beyond a busy machine's scheduling delays.
+// server: SDL's PipeWire driver stops calling back without a word when the server goes. About
+// twenty periods, far beyond a busy machine's scheduling delays.
 constexpr std::int64_t kDroughtNs = 500'000'000;
 // Before its first callback a device gets longer: a fresh PulseAudio null sink may hold a new
 // stream for about two seconds.
@@ -56,26 +56,21 @@ bool SdlOutput::Open(int rate, std::string* reason) {
     driver_.store(driver);
     lastCallbackNs_.store(0);
     openedNs_.store(NowNs());
-    const std::lock_guard<std::mutex> swap(swap_);
     device_.store(device);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
 void SdlOutput::Close() {
-    SDL_AudioDeviceID device = 0;
-    {
-        // Withdrawn first and stopped under its lock, so that nobody locks it any more and the
-        // callback has run for the last time; closing, which may wait for the server, follows.
-        const std::lock_guard<std::mutex> swap(swap_);
-        device = device_.exchange(0);
-        if (device == 0) {
-            return;
-        }
-        SDL_LockAudioDevice(device);
-        SDL_PauseAudioDevice(device, 1);
-        SDL_UnlockAudioDevice(device);
+    const SDL_AudioDeviceID device = device_.exchange(0);
+    if (device == 0) {
+        return;
     }
+    // Stopped under SDL's own lock, so the callback has run for the last time; closing, which may
+    // wait for the server, follows. Only this thread ever waits for SDL's lock.
+    SDL_LockAudioDevice(device);
+    SDL_PauseAudioDevice(device, 1);
+    SDL_UnlockAudioDevice(device);
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -98,23 +93,10 @@ std::string SdlOutput::Name() const {
     return driver != nullptr ? driver : "";
 }
 
-void SdlOutput::Lock() {
-    swap_.lock();
-    if (const SDL_AudioDeviceID device = device_.load(); device != 0) {
-        SDL_LockAudioDevice(device);
-    }
-}
-
-void SdlOutput::Unlock() {
-    if (const SDL_AudioDeviceID device = device_.load(); device != 0) {
-        SDL_UnlockAudioDevice(device);
-    }
-    swap_.unlock();
-}
-
 void SDLCALL SdlOutput::Callback(void* self, Uint8* stream, int bytes) {
     auto* output = static_cast<SdlOutput*>(self);
     output->lastCallbackNs_.store(NowNs(), std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(output->render_);
     output->source_.Render(reinterpret_cast<float*>(stream),
                            bytes / static_cast<int>(2 * sizeof(float)),
                            output->latencyFrames_.load(std::memory_order_relaxed));

@@ -31,14 +31,16 @@ class SdlOutput final : public AudioOutput {
     int PeriodFrames() const override { return periodFrames_.load(); }
     std::string Name() const override;
 
-    void Lock() override;
-    void Unlock() override;
+    // Our own lock around the callback's rendering, not SDL's device lock: a device whose thread
+    // is stuck (its server gone) can then never hold up whoever locks.
+    void Lock() override { render_.lock(); }
+    void Unlock() override { render_.unlock(); }
 
   private:
     static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
 
     AudioSource& source_;
-    std::mutex swap_;  // held by Lock and while a device is published or withdrawn
+    std::mutex render_;  // held by Lock and while the callback renders
     std::atomic<SDL_AudioDeviceID> device_{0};
     std::atomic<int> periodFrames_{kPeriodFrames};
     std::atomic<std::int64_t> latencyFrames_{0};

@@ -4,11 +4,15 @@
 #include <string_view>
 
 namespace hollow {
+namespace {
 
+// Whether SDL_AUDIODRIVER leaves the choice of a PulseAudio server to the program.
 bool PulseAudioAllowed(const char* sdlAudioDriver) {
     const std::string_view driver = sdlAudioDriver != nullptr ? sdlAudioDriver : "";
     return driver.empty() || driver == "pulseaudio" || driver == "pulse";
 }
+
+}  // namespace
 
 bool SystemOutput::Open(int rate, std::string* reason) {
     Close();

@@ -29,7 +29,7 @@ class SystemOutput final : public AudioOutput {
     std::string Name() const override;
 
     // Both, whichever plays: each is cheap to lock while closed, and a device being withdrawn
-    // is kept from rendering until it has stopped.
+    // cannot render while locked.
     void Lock() override;
     void Unlock() override;
 
@@ -40,8 +40,5 @@ class SystemOutput final : public AudioOutput {
     SdlOutput sdl_;
     std::atomic<AudioOutput*> active_{nullptr};
 };
-
-// Whether SDL_AUDIODRIVER leaves the choice of a PulseAudio server to the program.
-bool PulseAudioAllowed(const char* sdlAudioDriver);
 
 }  // namespace hollow
