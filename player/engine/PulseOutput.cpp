@@ -58,10 +58,14 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         *reason = "cannot make a PulseAudio context";
         return false;
     }
+    // The server's own account of a failed step, or that it stopped answering.
+    const auto fail = [&](const char* what) {
+        *reason = timedOut_ ? "the PulseAudio server does not answer" : Failure(what, context_);
+        return false;
+    };
     pa_context_set_state_callback(context_, &PulseOutput::OnContextState, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
-        *reason = Failure("no PulseAudio server", context_);
-        return false;
+        return fail("no PulseAudio server");
     }
     pa_time_event* timeout = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUsec,
                                                    &PulseOutput::OnTimeout, this);
@@ -71,16 +75,13 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
             return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? -1 : 0;
         });
         if (!contextReady) {
-            *reason = timedOut_ ? "the PulseAudio server does not answer"
-                                : Failure("no PulseAudio server", context_);
-            return false;
+            return fail("no PulseAudio server");
         }
         serverAnswered_ = true;
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
         stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
         if (stream_ == nullptr) {
-            *reason = Failure("cannot make a PulseAudio stream", context_);
-            return false;
+            return fail("cannot make a PulseAudio stream");
         }
         pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::OnWritable, this);
@@ -98,17 +99,14 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
-            *reason = Failure("cannot play on the PulseAudio server", context_);
-            return false;
+            return fail("cannot play on the PulseAudio server");
         }
         const bool streamReady = WaitUntil([&]() -> int {
             const pa_stream_state_t state = pa_stream_get_state(stream_);
             return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? -1 : 0;
         });
         if (!streamReady) {
-            *reason = timedOut_ ? "the PulseAudio server does not answer"
-                                : Failure("cannot play on the PulseAudio server", context_);
-            return false;
+            return fail("cannot play on the PulseAudio server");
         }
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
         writeAtBytes_ =
