@@ -19,9 +19,9 @@ namespace hollow {
 
 // The default sink of a PulseAudio server (or of PipeWire's PulseAudio layer) through libpulse.
 // The output's thread sleeps until the server asks for sound, about twice a period, and writes a
-// whole period when asked; each period goes out with the stream's own measured
-// latency (the server's timing reports, interpolated between them); a server that goes away is
-// reported at once through the source's OnOutputLost.
+// whole period when asked; each period goes out with the stream's own measured latency (the
+// server's timing reports, interpolated between them); a server that goes away is reported at
+// once through the source's OnOutputLost.
 class PulseOutput final : public AudioOutput {
   public:
     explicit PulseOutput(AudioSource& source) : source_(source) {}

@@ -53,6 +53,10 @@ void UpkeepWorker::Sleep(std::chrono::nanoseconds timeout) {
         const auto ms = std::chrono::ceil<std::chrono::milliseconds>(timeout).count();
         timeoutMs = static_cast<int>(std::clamp<std::int64_t>(ms, 0, 60'000));
     }
+    if (event_ < 0) {
+        // No doorbell (the process was out of descriptors): look every 20 ms instead.
+        timeoutMs = timeoutMs < 0 ? 20 : std::min(timeoutMs, 20);
+    }
     pollfd doorbell{event_, POLLIN, 0};
     ::poll(&doorbell, 1, timeoutMs);
     std::uint64_t rings = 0;
