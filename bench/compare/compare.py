@@ -135,7 +135,7 @@ def thread_role(pid, tid, name, kind):
     if kind == "player":
         if tid == pid:
             return "UI thread"
-        if name.startswith("SDLAudio"):
+        if name.startswith(("SDLAudio", "HollowAudio")):  # SDL's output, or the native one
             return "audio thread"
     elif tid == pid:
         return "main (render) thread"

@@ -64,7 +64,7 @@ double EnginePathSeconds(const std::string& file, std::int64_t frames) {
     voice.module = module.get();
     auto mixer = std::make_unique<hollow::MusicMixer>(hollow::kOutputRate);
     mixer->Start(&voice);
-    hollow::HeardClock clock(hollow::kOutputRate, 0);
+    hollow::HeardClock clock(hollow::kOutputRate);
     hollow::Spectrum256 spectrum;
     std::vector<float> block(2 * kPeriod);
     std::array<float, 256> fft{};
@@ -74,7 +74,7 @@ double EnginePathSeconds(const std::string& file, std::int64_t frames) {
     for (std::int64_t done = 0; done < frames; done += kPeriod) {
         mixer->Render(block.data(), kPeriod);
         const std::int64_t ns = done * 1'000'000'000 / hollow::kOutputRate;
-        clock.OnPeriod(ns, done, kPeriod);
+        clock.OnPeriod(ns, done, kPeriod, 0);
         for (; nextTick < done + kPeriod; nextTick += kTickFrames) {
             const std::int64_t heard =
                 clock.HeardFrame(nextTick * 1'000'000'000 / hollow::kOutputRate);

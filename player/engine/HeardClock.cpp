@@ -7,10 +7,10 @@
 
 namespace hollow {
 
-HeardClock::HeardClock(int rate, std::int64_t latencyFrames)
-    : rate_(rate), latencyFrames_(latencyFrames) {}
+HeardClock::HeardClock(int rate) : rate_(rate) {}
 
-void HeardClock::OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frames) {
+void HeardClock::OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frames,
+                          std::int64_t latencyFrames) {
     const std::uint32_t seq = sequence_.load();
     sequence_.store(seq + 1);
     // After a gap (a device that was lost and reopened) the old anchors describe another stream.
@@ -22,10 +22,11 @@ void HeardClock::OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frame
     lastNs_ = nowNs;
     Anchor& anchor = anchors_[static_cast<std::size_t>(nextAnchor_)];
     anchor.ns.store(nowNs);
-    anchor.frame.store(firstFrame);
+    anchor.frame.store(firstFrame - latencyFrames);
     nextAnchor_ = (nextAnchor_ + 1) % kAnchors;
     anchorCount_.store(std::min(count + 1, kAnchors));
     handedOver_.store(firstFrame + frames);
+    latencyFrames_.store(latencyFrames);
     sequence_.store(seq + 2);
 }
 
@@ -57,7 +58,7 @@ std::int64_t HeardClock::HeardFrame(std::int64_t nowNs) {
             break;
         }
     }
-    const std::int64_t heard = std::min(best - latencyFrames_.load(), handedOver);
+    const std::int64_t heard = std::min(best, handedOver);
     lastHeard_ = std::max(lastHeard_, heard);
     return lastHeard_;
 }
@@ -71,6 +72,11 @@ std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames) {
         // SDL keeps the server's buffer at one period and refills it when half of it has been
         // played; a fresh period then waits behind the other half plus the server's mixing.
         return periodFrames * 3 / 4;
+    }
+    if (name == "pipewire") {
+        // SDL's PipeWire stream asks for a period ahead of the graph, which pulls it in pieces:
+        // a fresh period waits about two thirds of one (meters 8 ms late with a whole period).
+        return periodFrames * 2 / 3;
     }
     // ALSA and the rest: the device holds two periods and asks for one when it is free, so a
     // fresh period waits behind the one playing.

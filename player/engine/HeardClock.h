@@ -6,38 +6,40 @@
 
 namespace hollow {
 
-// Tells which frame is coming out of the speakers now. SDL has no latency query, so every audio
-// callback leaves an anchor (when it ran, which frames it handed over) and the frame heard at a
-// later moment is extrapolated from it, minus the time a frame spends queued behind the device's
-// buffer. Times are plain nanosecond counts so tests can drive it with a fake clock.
+// Tells which frame is coming out of the speakers now. Every period the output hands over leaves
+// an anchor (when it was handed over, which frames, and how long its first frame waits before it
+// is heard, as the output measured or estimated it), and the frame heard at a later moment is
+// extrapolated from it. Times are plain nanosecond counts so tests can drive it with a fake clock.
 class HeardClock {
   public:
-    HeardClock(int rate, std::int64_t latencyFrames);
+    explicit HeardClock(int rate);
 
-    // Audio thread: at `nowNs` the callback handed frames [firstFrame, firstFrame + frames) over.
-    void OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frames);
+    // Audio thread: at `nowNs` frames [firstFrame, firstFrame + frames) were handed over, the
+    // first of them to be heard `latencyFrames` later.
+    void OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frames,
+                  std::int64_t latencyFrames);
 
     // User-interface thread: the frame being heard at `nowNs`. Never goes back, never passes
     // what was handed over, and stays put while no callbacks come (a lost device).
     std::int64_t HeardFrame(std::int64_t nowNs);
 
-    // How long a frame waits between its callback and the speaker; set when a device opens.
-    void SetLatencyFrames(std::int64_t frames) { latencyFrames_.store(frames); }
+    // The latency the last period came with.
     std::int64_t LatencyFrames() const { return latencyFrames_.load(); }
 
   private:
-    // A late callback makes its own anchor predict too little; the best of the last few
-    // predictions filters that out while the device's clock drift stays negligible.
+    // A late callback whose latency is estimated rather than measured makes its anchor predict
+    // too little; the best of the last few predictions filters that out while the device's clock
+    // drift stays negligible.
     static constexpr int kAnchors = 4;
     static constexpr std::int64_t kStaleNs = 250'000'000;
     static constexpr std::int64_t kLongestGapNs = 10'000'000'000;
     struct Anchor {
         std::atomic<std::int64_t> ns{0};
-        std::atomic<std::int64_t> frame{0};
+        std::atomic<std::int64_t> frame{0};  // heard at `ns`
     };
 
     const int rate_;
-    std::atomic<std::int64_t> latencyFrames_;
+    std::atomic<std::int64_t> latencyFrames_{0};
     // Odd while the audio thread updates the anchors. Every access is sequentially consistent, so
     // a reader that sees the same even number before and after has a consistent set.
     std::atomic<std::uint32_t> sequence_{0};
@@ -51,7 +53,7 @@ class HeardClock {
 
 // How long a frame takes from the callback that renders it to the speaker, for an SDL device of
 // `driver` whose callback fills `periodFrames` frames. SDL cannot tell, so this is what each
-// driver's buffering makes it (measured against a recording of a PulseAudio null sink).
+// driver's buffering makes it (measured against a recording of a null sink's monitor).
 std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames);
 
 }  // namespace hollow

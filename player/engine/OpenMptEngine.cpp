@@ -1,5 +1,6 @@
 #include "OpenMptEngine.h"
 
+#include <SDL.h>
 #include <malloc.h>
 #include <libopenmpt/libopenmpt.hpp>
 
@@ -19,8 +20,8 @@ namespace {
 // milliseconds and never the user-interface thread.
 constexpr std::int64_t kFirstRetryNs = 100'000'000;
 constexpr std::int64_t kLongestRetryNs = 400'000'000;
-// How often the worker looks after the output and the freed modules.
-constexpr auto kUpkeepPeriod = std::chrono::milliseconds(20);
+// How often the worker asks an output that cannot tell of its own loss whether it still plays.
+constexpr auto kLossWatchPeriod = std::chrono::milliseconds(100);
 // How long Free lets the closing fade play out before it closes the device anyway.
 constexpr auto kFreeFadeBudget = std::chrono::milliseconds(300);
 // How long a freed song keeps sounding while the next one loads. The player frees a song just
@@ -38,36 +39,36 @@ std::int64_t NowNs() {
 // Keeps the audio callback out while the mixer's state changes.
 class OutputLock {
   public:
-    explicit OutputLock(SdlOutput& output) : output_(output) { output_.Lock(); }
+    explicit OutputLock(AudioOutput& output) : output_(output) { output_.Lock(); }
     ~OutputLock() { output_.Unlock(); }
     OutputLock(const OutputLock&) = delete;
     OutputLock& operator=(const OutputLock&) = delete;
 
   private:
-    SdlOutput& output_;
+    AudioOutput& output_;
 };
 
 }  // namespace
 
-OpenMptEngine::OpenMptEngine() : mixer_(kOutputRate), clock_(kOutputRate, 0), output_(*this) {}
+OpenMptEngine::OpenMptEngine() : mixer_(kOutputRate), clock_(kOutputRate), output_(*this) {}
 
 OpenMptEngine::~OpenMptEngine() {
     Free();
 }
 
-void OpenMptEngine::Render(float* stereo, int frames) {
+void OpenMptEngine::Render(float* stereo, int frames, std::int64_t latencyFrames) {
     const std::int64_t first = mixer_.Ring().Written();
     mixer_.Render(stereo, frames);
-    clock_.OnPeriod(NowNs(), first, frames);
-}
-
-bool OpenMptEngine::OpenOutput(std::string* reason) {
-    if (!output_.Open(rate_, reason)) {
-        return false;
+    clock_.OnPeriod(NowNs(), first, frames, latencyFrames);
+    // The output's lock is held here, which guards the retired songs too.
+    if (retiredWaiting_.load(std::memory_order_relaxed)) {
+        for (const auto& song : retired_) {
+            if (song != nullptr && !mixer_.Uses(&song->voice)) {
+                worker_.Poke();
+                break;
+            }
+        }
     }
-    clock_.SetLatencyFrames(
-        EstimatedLatencyFrames(SDL_GetCurrentAudioDriver(), output_.PeriodFrames()));
-    return true;
 }
 
 std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::uint32_t /*flags*/,
@@ -85,7 +86,7 @@ std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::
         return 0;
     }
     std::string reason;
-    if (!OpenOutput(&reason)) {
+    if (!output_.Open(rate_, &reason)) {
         lastError_ = reason;
         return 0;
     }
@@ -93,7 +94,7 @@ std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::
     initialised_ = true;
     retryDelayNs_ = kFirstRetryNs;
     // SDL keeps an error buffer per thread it is called from; the worker releases its own.
-    worker_.Start([this] { Upkeep(); }, kUpkeepPeriod, [] { SDL_TLSCleanup(); });
+    worker_.Start([this] { return Upkeep(); }, [] { SDL_TLSCleanup(); });
     return 1;
 }
 
@@ -101,14 +102,15 @@ std::uint32_t OpenMptEngine::Start() {
     return initialised_ ? 1 : 0;
 }
 
-void OpenMptEngine::Upkeep() {
-    KeepOutputAlive();
+std::chrono::nanoseconds OpenMptEngine::Upkeep() {
+    const std::chrono::nanoseconds next = KeepOutputAlive();
     DisposeRetired();
+    return next;
 }
 
-void OpenMptEngine::KeepOutputAlive() {
+std::chrono::nanoseconds OpenMptEngine::KeepOutputAlive() {
     if (output_.IsOpen() && !output_.IsLost()) {
-        return;
+        return output_.NeedsWatching() ? kLossWatchPeriod : UpkeepWorker::kUntilPoked;
     }
     const std::int64_t now = NowNs();
     if (output_.IsOpen()) {
@@ -116,18 +118,18 @@ void OpenMptEngine::KeepOutputAlive() {
         output_.Close();
         retryDelayNs_ = kFirstRetryNs;
         retryAtNs_ = now + retryDelayNs_;
-        return;
+        return std::chrono::nanoseconds(retryDelayNs_);
     }
-    if (now < retryAtNs_) {
-        return;
-    }
-    std::string reason;
-    if (OpenOutput(&reason)) {
-        retryDelayNs_ = kFirstRetryNs;
-    } else {
+    if (now >= retryAtNs_) {
+        std::string reason;
+        if (output_.Open(rate_, &reason)) {
+            retryDelayNs_ = kFirstRetryNs;
+            return output_.NeedsWatching() ? kLossWatchPeriod : UpkeepWorker::kUntilPoked;
+        }
         retryDelayNs_ = std::min(retryDelayNs_ * 2, kLongestRetryNs);
         retryAtNs_ = now + retryDelayNs_;
     }
+    return std::chrono::nanoseconds(retryAtNs_ - now);
 }
 
 void OpenMptEngine::DisposeRetired() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -10,10 +11,10 @@
 #include "HeardClock.h"
 #include "MusicMixer.h"
 #include "OutputRate.h"
-#include "SdlOutput.h"
 #include "SongTimes.h"
 #include "SoundLibrary.h"
 #include "Spectrum256.h"
+#include "SystemOutput.h"
 #include "UpkeepWorker.h"
 
 namespace openmpt {
@@ -22,14 +23,15 @@ class module;
 
 namespace hollow {
 
-// The player's sound library: libopenmpt decodes, SDL plays on its own thread, and every query
-// answers for the frame coming out of the speakers now rather than the one rendered last.
+// The player's sound library: libopenmpt decodes, the system's output (PulseAudio natively, SDL
+// otherwise) plays on a thread of its own, and every query answers for the frame coming out of
+// the speakers now rather than the one rendered last.
 // Modules are loaded on the calling (user-interface) thread and destroyed on the engine's worker,
 // never on the audio thread; one module plays at a time (a freed one plays on while the next
 // loads, and fades under its start). The worker also reopens the output after the sound server
 // went away, so the polls the player's tick makes never wait for the server: they read atomics,
 // and the calls that change what plays take the output's lock only for as long as one audio
-// callback or one device swap lasts.
+// period takes to render.
 class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();
@@ -52,6 +54,8 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
 
     // The output latency the meters are corrected by, in frames (for diagnostics).
     std::int64_t LatencyFrames() const { return clock_.LatencyFrames(); }
+    // What plays the sound (for diagnostics): "pulseaudio (native)" or SDL's driver's name.
+    std::string OutputName() const { return output_.Name(); }
     // The frame being heard now.
     std::int64_t HeardFrame();
 
@@ -67,14 +71,15 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
         bool played = false;
     };
 
-    void Render(float* stereo, int frames) override;
+    void Render(float* stereo, int frames, std::int64_t latencyFrames) override;
+    void OnOutputLost() override { worker_.Poke(); }
     Song* Find(MusicHandle handle);
     bool Audible(const Song& song);
-    // Worker: everything that may block, once per period.
-    void Upkeep();
-    // Worker: reopens the output with back-off after it was lost; cheap when all is well.
-    void KeepOutputAlive();
-    bool OpenOutput(std::string* reason);
+    // Worker: everything that may block, when poked; tells when it must run again unpoked.
+    std::chrono::nanoseconds Upkeep();
+    // Worker: reopens the output with back-off after it was lost; cheap when all is well. Tells
+    // when it must look again.
+    std::chrono::nanoseconds KeepOutputAlive();
     // Worker: destroys freed modules the audio thread has let go of.
     void DisposeRetired();
     void FadeOutAndWait();
@@ -84,7 +89,7 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     std::string lastError_;
     MusicMixer mixer_;
     HeardClock clock_;
-    SdlOutput output_;
+    SystemOutput output_;
     Spectrum256 spectrum_;
     std::map<MusicHandle, std::unique_ptr<Song>> songs_;
     std::vector<std::unique_ptr<Song>> retired_;  // under the output's lock

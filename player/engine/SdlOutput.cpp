@@ -1,8 +1,28 @@
 #include "SdlOutput.h"
 
+#include <chrono>
+
+#include "HeardClock.h"
 #include "QuietAlsa.h"
 
 namespace hollow {
+namespace {
+
+// A device that has taken sound and then asks for none for this long while it plays has lost its
+// server: SDL's PipeWire driver stops calling back without a word when the server goes. About
+// twenty periods, far beyond a busy machine's scheduling delays.
+constexpr std::int64_t kDroughtNs = 500'000'000;
+// Before its first callback a device gets longer: a fresh PulseAudio null sink may hold a new
+// stream for about two seconds.
+constexpr std::int64_t kFirstCallbackGraceNs = 4'000'000'000;
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
 
 bool SdlOutput::Open(int rate, std::string* reason) {
     Close();
@@ -24,61 +44,62 @@ bool SdlOutput::Open(int rate, std::string* reason) {
     // No changes allowed: SDL converts to whatever the device really takes. The device opens
     // paused, so the callback runs only once it is published below.
     const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
+    const char* driver = SDL_GetCurrentAudioDriver();
     if (device == 0) {
         *reason = std::string("cannot open the default sound output (") +
-                  (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "no driver") +
-                  "): " + SDL_GetError();
+                  (driver != nullptr ? driver : "no driver") + "): " + SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     periodFrames_.store(granted.samples);
-    const std::lock_guard<std::mutex> swap(swap_);
+    latencyFrames_.store(EstimatedLatencyFrames(driver, granted.samples));
+    driver_.store(driver);
+    lastCallbackNs_.store(0);
+    openedNs_.store(NowNs());
     device_.store(device);
     SDL_PauseAudioDevice(device, 0);
     return true;
 }
 
 void SdlOutput::Close() {
-    SDL_AudioDeviceID device = 0;
-    {
-        // Withdrawn first and stopped under its lock, so that nobody locks it any more and the
-        // callback has run for the last time; closing, which may wait for the server, follows.
-        const std::lock_guard<std::mutex> swap(swap_);
-        device = device_.exchange(0);
-        if (device == 0) {
-            return;
-        }
-        SDL_LockAudioDevice(device);
-        SDL_PauseAudioDevice(device, 1);
-        SDL_UnlockAudioDevice(device);
+    const SDL_AudioDeviceID device = device_.exchange(0);
+    if (device == 0) {
+        return;
     }
+    // Stopped under SDL's own lock, so the callback has run for the last time; closing, which may
+    // wait for the server, follows. Only this thread ever waits for SDL's lock.
+    SDL_LockAudioDevice(device);
+    SDL_PauseAudioDevice(device, 1);
+    SDL_UnlockAudioDevice(device);
     SDL_CloseAudioDevice(device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlOutput::IsLost() const {
     const SDL_AudioDeviceID device = device_.load();
-    return device != 0 && SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED;
+    if (device == 0) {
+        return false;
+    }
+    if (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
+        return true;
+    }
+    const std::int64_t last = lastCallbackNs_.load();
+    const std::int64_t now = NowNs();
+    return last == 0 ? now - openedNs_.load() > kFirstCallbackGraceNs : now - last > kDroughtNs;
 }
 
-void SdlOutput::Lock() {
-    swap_.lock();
-    if (const SDL_AudioDeviceID device = device_.load(); device != 0) {
-        SDL_LockAudioDevice(device);
-    }
-}
-
-void SdlOutput::Unlock() {
-    if (const SDL_AudioDeviceID device = device_.load(); device != 0) {
-        SDL_UnlockAudioDevice(device);
-    }
-    swap_.unlock();
+std::string SdlOutput::Name() const {
+    const char* driver = driver_.load();
+    return driver != nullptr ? driver : "";
 }
 
 void SDLCALL SdlOutput::Callback(void* self, Uint8* stream, int bytes) {
     auto* output = static_cast<SdlOutput*>(self);
+    output->lastCallbackNs_.store(NowNs(), std::memory_order_relaxed);
+    const std::lock_guard<std::mutex> lock(output->render_);
     output->source_.Render(reinterpret_cast<float*>(stream),
-                           bytes / static_cast<int>(2 * sizeof(float)));
+                           bytes / static_cast<int>(2 * sizeof(float)),
+                           output->latencyFrames_.load(std::memory_order_relaxed));
 }
 
 }  // namespace hollow

@@ -161,7 +161,8 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
                   "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
     }
     // The default path, as the player takes it, unless the run names SDL's driver to test.
-    if (const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER")) {
+    const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
+    if (driver != nullptr) {
         ::setenv("SDL_AUDIODRIVER", driver, 1);
     } else {
         ::unsetenv("SDL_AUDIODRIVER");
@@ -185,16 +186,21 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
 
     OpenMptEngine engine;
     ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
+    // PulseAudio's protocol natively; SDL where the run names one of its drivers.
+    const std::string output = engine.OutputName();
+    EXPECT_EQ(output, driver != nullptr ? driver : "pulseaudio (native)");
     const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
     ASSERT_NE(music, 0u);
     engine.MusicPlay(music);
     std::vector<Reading> readings;
+    std::vector<std::int64_t> outputLatencies;  // the engine's, as each reading was taken
     std::string latencies;
     const auto playStart = Clock::now();
     while (engine.ChannelIsActive(music) != 0 &&
            Clock::now() - playStart < std::chrono::seconds(15)) {
         const std::uint32_t level = engine.ChannelGetLevel(music);
         readings.push_back({recorder.FramesSoFar(), (level & 0xFFFF) / 100.0});
+        outputLatencies.push_back(engine.LatencyFrames());
         if (latencies.empty() && Clock::now() - playStart > std::chrono::seconds(2)) {
             latencies = SinkInputLatencies();
         }
@@ -205,9 +211,13 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     recorder.Stop();
 
-    std::printf("engine latency estimate: %lld frames = %.1f ms\n",
-                static_cast<long long>(engine.LatencyFrames()),
-                1000.0 * static_cast<double>(engine.LatencyFrames()) / kOutputRate);
+    std::sort(outputLatencies.begin(), outputLatencies.end());
+    const std::int64_t latency =
+        outputLatencies.empty() ? 0 : outputLatencies[outputLatencies.size() / 2];
+    std::printf(
+        "output %s, engine latency estimate: %lld frames = %.1f ms (median while playing)\n",
+        output.c_str(), static_cast<long long>(latency),
+        1000.0 * static_cast<double>(latency) / kOutputRate);
     std::printf("PulseAudio reports:\n%s", latencies.c_str());
     const double songSeconds = static_cast<double>(offlineLeft.size()) / kOutputRate;
     std::printf("song %.2f s, channel active for %.2f s\n", songSeconds, playedFor);
@@ -271,7 +281,7 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
         readings.size(), bestMeters, bestLagMs, ratio);
     EXPECT_GT(bestMeters, 0.85);
     // The meters describe what is heard, not what was rendered last: without the latency
-    // correction they would run about 17 ms ahead on this server.
+    // correction they would run 20-50 ms ahead.
     EXPECT_LE(std::abs(bestLagMs), 15) << "meters and sound drift apart";
     EXPECT_NEAR(ratio, 1.0, 0.1) << "levels read on the scale of what is heard";
 }

@@ -1,7 +1,8 @@
 // The player's tick against a sound server that dies and comes back: the tick must keep its
 // 30 ms rhythm throughout, because nothing it calls may wait for the server, and the sound must
 // return by itself. The test runs a PulseAudio server of its own, so that killing it disturbs
-// nobody else's.
+// nobody else's; or, with HOLLOW_TEST_RESTART_SERVICES=1 under `scripts/services run`, it kills
+// and restarts the sound servers of that private set, PipeWire's included.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "OpenMptEngine.h"
@@ -30,16 +33,27 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
+// A sound server the test may kill and start again.
+class SoundServer {
+  public:
+    virtual ~SoundServer() = default;
+    virtual bool Start() = 0;
+    virtual void Kill() = 0;
+    // Whether a client gets an answer; asked from a child, as the engine's own connection must
+    // not be disturbed.
+    bool Answers() const { return std::system("pactl info >/dev/null 2>&1") == 0; }
+};
+
 // A PulseAudio server with a null sink, in the foreground so that this process owns its pid.
-class PrivatePulse {
+class PrivatePulse final : public SoundServer {
   public:
     explicit PrivatePulse(const std::string& folder) : folder_(folder) {
         ::mkdir((folder_ + "/pulse").c_str(), 0700);
         ::setenv("PULSE_SERVER", ("unix:" + Socket()).c_str(), 1);
     }
-    ~PrivatePulse() { Kill(); }
+    ~PrivatePulse() override { Kill(); }
 
-    bool Start() {
+    bool Start() override {
         std::vector<std::string> args = {
             "pulseaudio",
             "--daemonize=no",
@@ -69,13 +83,7 @@ class PrivatePulse {
         }
         return true;
     }
-    // Whether a client gets an answer; asked from a child, as the engine's own connection must
-    // not be disturbed.
-    bool Answers() const {
-        return std::system(
-                   ("PULSE_SERVER=unix:" + Socket() + " pactl info >/dev/null 2>&1").c_str()) == 0;
-    }
-    void Kill() {
+    void Kill() override {
         if (pid_ != 0) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
@@ -90,11 +98,36 @@ class PrivatePulse {
     pid_t pid_ = 0;
 };
 
+// The sound servers of a `scripts/services` set, killed and started by that script.
+class ServicesSound final : public SoundServer {
+  public:
+    explicit ServicesSound(std::string folder) : folder_(std::move(folder)) {}
+    bool Start() override { return Services("start-sound"); }
+    void Kill() override { Services("kill-sound"); }
+
+  private:
+    bool Services(const char* command) const {
+        const std::string line = std::string(HOLLOW_SERVICES_SCRIPT) + " " + command + " '" +
+                                 folder_ + "' >/dev/null 2>&1";
+        return std::system(line.c_str()) == 0;
+    }
+    std::string folder_;
+};
+
 TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
-    if (std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
+    const char* servicesDir = std::getenv("HOLLOW_TEST_RESTART_SERVICES") != nullptr
+                                  ? std::getenv("SERVICES_DIR")
+                                  : nullptr;
+    if (servicesDir == nullptr && std::system("command -v pulseaudio >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "pulseaudio is not installed (scripts/setup installs it)";
     }
-    ::unsetenv("SDL_AUDIODRIVER");  // the default path, as the player takes it
+    // The default path, as the player takes it, unless the run names SDL's driver to test.
+    const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
+    if (driver != nullptr) {
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
+    } else {
+        ::unsetenv("SDL_AUDIODRIVER");
+    }
     const std::string folder = testing::MakeScratchFolder();
     {
         // Short songs, so that the tick changes songs while the server is away and back.
@@ -107,18 +140,25 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
 
-    PrivatePulse pulse(folder);
-    ASSERT_TRUE(pulse.Start()) << "cannot start pulseaudio";
+    std::unique_ptr<SoundServer> server;
+    if (servicesDir != nullptr) {
+        server = std::make_unique<ServicesSound>(servicesDir);
+    } else {
+        server = std::make_unique<PrivatePulse>(folder);
+        ASSERT_TRUE(server->Start()) << "cannot start pulseaudio";
+    }
     const auto waitStart = Clock::now();
-    while (!pulse.Answers() && Clock::now() - waitStart < std::chrono::seconds(10)) {
+    while (!server->Answers() && Clock::now() - waitStart < std::chrono::seconds(10)) {
         std::this_thread::sleep_for(milliseconds(50));
     }
-    ASSERT_TRUE(pulse.Answers()) << "the private PulseAudio server does not answer";
+    ASSERT_TRUE(server->Answers()) << "the sound server does not answer";
 
     OpenMptEngine engine;
     testing::RecordingPlayerSink sink;
     PlayerController controller(engine, sink);
     ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
+    // PulseAudio's protocol natively; SDL only where the run asks for one of its drivers.
+    EXPECT_EQ(engine.OutputName(), driver != nullptr ? driver : "pulseaudio (native)");
 
     // The first song's load also sets up libopenmpt and SDL once; that is not what is measured.
     testing::Tick(controller, engine, sink, milliseconds(300), testing::Never);
@@ -133,17 +173,27 @@ TEST(ServerLoss, TicksKeepTheirRhythmWhileTheServerIsGoneAndWhenItReturns) {
     EXPECT_GT(heardBefore, 0) << "nothing was heard while the server ran";
     const int songBefore = controller.CurrentTrack();
 
-    pulse.Kill();
+    server->Kill();
     const testing::TickFigures gone =
         testing::Tick(controller, engine, sink, std::chrono::seconds(2), testing::Never);
 
-    ASSERT_TRUE(pulse.Start());
+    ASSERT_TRUE(server->Start()) << "cannot start the sound server again";
+    const auto returnedAt = Clock::now();
     const std::int64_t heardWhileGone = engine.HeardFrame();
     // Back: the engine has reopened the output by itself once frames are heard again.
+    double soundBackAfter = -1.0;
     const testing::TickFigures back =
-        testing::Tick(controller, engine, sink, std::chrono::seconds(15),
-                      [&] { return engine.HeardFrame() > heardWhileGone + kOutputRate; });
+        testing::Tick(controller, engine, sink, std::chrono::seconds(15), [&] {
+            if (soundBackAfter < 0 && engine.HeardFrame() > heardWhileGone) {
+                soundBackAfter = std::chrono::duration<double>(Clock::now() - returnedAt).count();
+            }
+            return engine.HeardFrame() > heardWhileGone + kOutputRate;
+        });
     const bool soundReturned = engine.HeardFrame() > heardWhileGone + kOutputRate;
+    std::printf("output %s; sound back %.2f s after the server was started again\n",
+                engine.OutputName().c_str(), soundBackAfter);
+    EXPECT_EQ(engine.OutputName(), driver != nullptr ? driver : "pulseaudio (native)")
+        << "reopened on another output";
     const testing::TickFigures after =
         testing::Tick(controller, engine, sink, std::chrono::seconds(1), testing::Never);
     controller.FormDestroy();

@@ -118,7 +118,7 @@ TEST(ThreadSharing, EveryFrameReadFromTheRingIsTheFrameWrittenThere) {
 TEST(ThreadSharing, TheHeardFrameFollowsTheCallbacksWithoutTornAnchors) {
     constexpr std::int64_t kLatency = 768;
     constexpr int kPeriods = 2000;
-    HeardClock clock(kOutputRate, kLatency);
+    HeardClock clock(kOutputRate);
     // The fake wall clock: where the last callback happened. Its frames lie exactly on the line
     // frame = ns * rate, so any consistent set of anchors predicts that line; a set mixing the
     // time of one callback with the frame of another would be a whole period off.
@@ -129,7 +129,7 @@ TEST(ThreadSharing, TheHeardFrameFollowsTheCallbacksWithoutTornAnchors) {
         for (int k = 0; k < kPeriods && !stop; ++k) {
             const std::int64_t first = std::int64_t{k} * kPeriod;
             const std::int64_t ns = first * 1'000'000'000 / kOutputRate;
-            clock.OnPeriod(ns, first, kPeriod);
+            clock.OnPeriod(ns, first, kPeriod, kLatency);
             handedOver = first + kPeriod;
             lastCallbackNs = ns;
             std::this_thread::sleep_for(kCallbackGap);

@@ -1,0 +1,237 @@
+#include "PulseOutput.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+
+namespace hollow {
+namespace {
+
+// The server's queue: a period and a half, asked for in half periods; a whole period is written
+// whenever the server asks. What is queued when a period is written (about 16 ms measured, the
+// server's own buffer included) is what a new song waits behind. Asking in whole periods would
+// wake the thread a little less often, but the servers then keep two or three periods (24 ms on
+// PulseAudio, 52 ms on PipeWire's layer); waiting for room for a whole period runs them dry.
+constexpr std::uint32_t kQueuedFrames = AudioOutput::kPeriodFrames * 3 / 2;
+constexpr std::uint32_t kAskedFrames = AudioOutput::kPeriodFrames / 2;
+// A server that accepts the connection but does not answer is given up on after this long.
+constexpr pa_usec_t kAnswerTimeoutUsec = 3 * PA_USEC_PER_SEC;
+
+std::string Failure(const char* what, pa_context* context) {
+    return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
+}
+
+}  // namespace
+
+bool PulseOutput::Open(int rate, std::string* reason) {
+    Close();
+    rate_ = rate;
+    period_.assign(static_cast<std::size_t>(2 * kPeriodFrames), 0.0f);
+    mainloop_ = pa_threaded_mainloop_new();
+    if (mainloop_ == nullptr) {
+        *reason = "cannot start the PulseAudio client";
+        return false;
+    }
+    pa_threaded_mainloop_set_name(mainloop_, "HollowAudio");
+    if (pa_threaded_mainloop_start(mainloop_) < 0) {
+        *reason = "cannot start the PulseAudio client's thread";
+        Close();
+        return false;
+    }
+    pa_threaded_mainloop_lock(mainloop_);
+    const bool connected = Connect(rate, reason);
+    if (connected) {
+        open_.store(true);
+    }
+    pa_threaded_mainloop_unlock(mainloop_);
+    if (!connected) {
+        Close();
+    }
+    return connected;
+}
+
+bool PulseOutput::Connect(int rate, std::string* reason) {
+    timedOut_ = false;
+    serverAnswered_ = false;
+    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Hollowdisk");
+    if (context_ == nullptr) {
+        *reason = "cannot make a PulseAudio context";
+        return false;
+    }
+    // The server's own account of a failed step, or that it stopped answering.
+    const auto fail = [&](const char* what) {
+        *reason = timedOut_ ? "the PulseAudio server does not answer" : Failure(what, context_);
+        return false;
+    };
+    pa_context_set_state_callback(context_, &PulseOutput::OnContextState, this);
+    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        return fail("no PulseAudio server");
+    }
+    pa_time_event* timeout = pa_context_rttime_new(context_, pa_rtclock_now() + kAnswerTimeoutUsec,
+                                                   &PulseOutput::OnTimeout, this);
+    const bool ready = [&] {
+        const bool contextReady = WaitUntil([&]() -> int {
+            const pa_context_state_t state = pa_context_get_state(context_);
+            return state == PA_CONTEXT_READY ? 1 : PA_CONTEXT_IS_GOOD(state) ? -1 : 0;
+        });
+        if (!contextReady) {
+            return fail("no PulseAudio server");
+        }
+        serverAnswered_ = true;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
+        stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
+        if (stream_ == nullptr) {
+            return fail("cannot make a PulseAudio stream");
+        }
+        pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
+        pa_stream_set_write_callback(stream_, &PulseOutput::OnWritable, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::OnStreamRestarted, this);
+        pa_stream_set_started_callback(stream_, &PulseOutput::OnStreamRestarted, this);
+        const auto periodBytes = static_cast<std::uint32_t>(period_.size() * sizeof(float));
+        pa_buffer_attr buffer{};
+        buffer.maxlength = static_cast<std::uint32_t>(-1);
+        const std::uint32_t frameBytes = 2 * sizeof(float);
+        buffer.tlength = kQueuedFrames * frameBytes;
+        buffer.prebuf = static_cast<std::uint32_t>(-1);
+        buffer.minreq = kAskedFrames * frameBytes;
+        buffer.fragsize = static_cast<std::uint32_t>(-1);
+        lastLatency_ = 0;
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
+            return fail("cannot play on the PulseAudio server");
+        }
+        const bool streamReady = WaitUntil([&]() -> int {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            return state == PA_STREAM_READY ? 1 : PA_STREAM_IS_GOOD(state) ? -1 : 0;
+        });
+        if (!streamReady) {
+            return fail("cannot play on the PulseAudio server");
+        }
+        const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+        writeAtBytes_ =
+            std::min<std::int64_t>(periodBytes, std::max<std::uint32_t>(granted->minreq, 1));
+        return true;
+    }();
+    pa_threaded_mainloop_get_api(mainloop_)->time_free(timeout);
+    return ready;
+}
+
+template <typename Ready>
+bool PulseOutput::WaitUntil(Ready ready) {
+    for (;;) {
+        const int answer = ready();  // 1 ready, 0 failed, -1 not yet
+        if (answer >= 0) {
+            return answer == 1;
+        }
+        if (timedOut_) {
+            return false;
+        }
+        pa_threaded_mainloop_wait(mainloop_);
+    }
+}
+
+void PulseOutput::Close() {
+    open_.store(false);
+    if (mainloop_ == nullptr) {
+        return;
+    }
+    // Under the mainloop's lock no callback runs; once its thread has stopped, none ever will.
+    pa_threaded_mainloop_lock(mainloop_);
+    if (stream_ != nullptr) {
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+        pa_stream_set_started_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+    if (context_ != nullptr) {
+        pa_context_set_state_callback(context_, nullptr, nullptr);
+        pa_context_disconnect(context_);
+        pa_context_unref(context_);
+        context_ = nullptr;
+    }
+    pa_threaded_mainloop_unlock(mainloop_);
+    pa_threaded_mainloop_stop(mainloop_);
+    pa_threaded_mainloop_free(mainloop_);
+    mainloop_ = nullptr;
+    lost_.store(false);
+}
+
+void PulseOutput::MarkLost() {
+    if (open_.load() && !lost_.exchange(true)) {
+        source_.OnOutputLost();
+    }
+}
+
+void PulseOutput::OnContextState(pa_context* context, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context))) {
+        output->MarkLost();
+    }
+    pa_threaded_mainloop_signal(output->mainloop_, 0);
+}
+
+void PulseOutput::OnStreamState(pa_stream* stream, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) {
+        output->MarkLost();
+    }
+    pa_threaded_mainloop_signal(output->mainloop_, 0);
+}
+
+void PulseOutput::OnTimeout(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
+                            const struct timeval* /*when*/, void* self) {
+    auto* output = static_cast<PulseOutput*>(self);
+    output->timedOut_ = true;
+    pa_threaded_mainloop_signal(output->mainloop_, 0);
+}
+
+void PulseOutput::OnStreamRestarted(pa_stream* stream, void* /*self*/) {
+    // After an underrun the server's clock and ours part; ask for fresh timing at once rather
+    // than at the next automatic report, which comes only every second or so.
+    if (pa_operation* update = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
+        pa_operation_unref(update);
+    }
+}
+
+void PulseOutput::OnWritable(pa_stream* /*stream*/, std::size_t bytes, void* self) {
+    static_cast<PulseOutput*>(self)->WritePeriods(bytes);
+}
+
+void PulseOutput::WritePeriods(std::size_t writable) {
+    const std::size_t periodBytes = period_.size() * sizeof(float);
+    // Whole periods, as the source renders them, whenever the server has room for what it asks
+    // for at a time: the queue then runs at most half a period over its target.
+    auto wanted = static_cast<std::int64_t>(writable);
+    std::int64_t writtenFrames = 0;
+    while (wanted >= writeAtBytes_) {
+        pa_usec_t usec = 0;
+        int negative = 0;
+        std::int64_t latency = 0;
+        if (pa_stream_get_latency(stream_, &usec, &negative) == 0) {
+            latency = negative != 0 ? 0
+                                    : static_cast<std::int64_t>(usec) * rate_ /
+                                          static_cast<std::int64_t>(PA_USEC_PER_SEC);
+            lastLatency_ = latency;
+        } else {
+            // No timing report yet (the stream's first moments): what was queued before, plus
+            // what went out in this call.
+            latency = lastLatency_ + writtenFrames;
+        }
+        {
+            const std::lock_guard<std::mutex> lock(render_);
+            source_.Render(period_.data(), kPeriodFrames, latency);
+        }
+        if (pa_stream_write(stream_, period_.data(), periodBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+            0) {
+            return;  // the stream is failing; its state callback reports the loss
+        }
+        wanted -= static_cast<std::int64_t>(periodBytes);
+        writtenFrames += kPeriodFrames;
+    }
+}
+
+}  // namespace hollow

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AudioOutput.h"
+
+struct pa_context;
+struct pa_mainloop_api;
+struct pa_stream;
+struct pa_threaded_mainloop;
+struct pa_time_event;
+struct timeval;
+
+namespace hollow {
+
+// The default sink of a PulseAudio server (or of PipeWire's PulseAudio layer) through libpulse.
+// The output's thread sleeps until the server asks for sound, about twice a period, and writes a
+// whole period when asked; each period goes out with the stream's own measured latency (the
+// server's timing reports, interpolated between them); a server that goes away is reported at
+// once through the source's OnOutputLost.
+class PulseOutput final : public AudioOutput {
+  public:
+    explicit PulseOutput(AudioSource& source) : source_(source) {}
+    ~PulseOutput() override { Close(); }
+    PulseOutput(const PulseOutput&) = delete;
+    PulseOutput& operator=(const PulseOutput&) = delete;
+
+    // Gives up when the server does not answer within a few seconds.
+    bool Open(int rate, std::string* reason) override;
+    void Close() override;
+    bool IsOpen() const override { return open_.load(); }
+    bool IsLost() const override { return open_.load() && lost_.load(); }
+    bool NeedsWatching() const override { return false; }
+    // Whether the last Open found a server, even if it then could not play on it.
+    bool ServerAnswered() const { return serverAnswered_; }
+    int PeriodFrames() const override { return kPeriodFrames; }
+    std::string Name() const override { return "pulseaudio (native)"; }
+
+    void Lock() override { render_.lock(); }
+    void Unlock() override { render_.unlock(); }
+
+  private:
+    static void OnContextState(pa_context* context, void* self);
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
+    static void OnStreamRestarted(pa_stream* stream, void* self);
+    static void OnTimeout(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
+                          void* self);
+
+    // Under the mainloop's lock: connects context and stream, waiting for both to be ready.
+    bool Connect(int rate, std::string* reason);
+    // Under the mainloop's lock: waits until `ready` answers true or false, or time runs out.
+    template <typename Ready>
+    bool WaitUntil(Ready ready);
+    void MarkLost();
+    void WritePeriods(std::size_t writable);
+
+    AudioSource& source_;
+    std::mutex render_;  // held by Lock and while a period is rendered
+    std::atomic<bool> open_{false};
+    std::atomic<bool> lost_{false};
+    int rate_ = 0;
+    pa_threaded_mainloop* mainloop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    bool timedOut_ = false;          // under the mainloop's lock
+    bool serverAnswered_ = false;    // opening thread
+    std::int64_t lastLatency_ = 0;   // output thread
+    std::int64_t writeAtBytes_ = 0;  // room the server must have before a period is written
+    std::vector<float> period_;      // rendered into, allocated at Open
+};
+
+}  // namespace hollow
