@@ -151,7 +151,9 @@ struct Reading {
     double left;                  // the engine's left level, 1 = full scale
 };
 
-TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
+// Fails (or skips, when asked to) without a PulseAudio server to play on; answers the SDL driver
+// the run names, if any, after making the engine take it.
+void NeedsServer(const char** driver) {
     if (std::getenv("PULSE_SERVER") == nullptr) {
         if (std::getenv("HOLLOW_SKIP_PULSE") != nullptr) {
             GTEST_SKIP() << "PULSE_SERVER is not set and HOLLOW_SKIP_PULSE asks to skip";
@@ -161,21 +163,16 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
                   "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
     }
     // The default path, as the player takes it, unless the run names SDL's driver to test.
-    const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
-    if (driver != nullptr) {
-        ::setenv("SDL_AUDIODRIVER", driver, 1);
+    *driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
+    if (*driver != nullptr) {
+        ::setenv("SDL_AUDIODRIVER", *driver, 1);
     } else {
         ::unsetenv("SDL_AUDIODRIVER");
     }
-    const std::string folder = testing::MakeScratchFolder();
-    const testing::TestSongs songs(folder);
-    const std::vector<float> offline = testing::RenderOffline(songs.pulses);
-    std::vector<float> offlineLeft;
-    for (std::size_t i = 0; i < offline.size(); i += 2) {
-        offlineLeft.push_back(offline[i]);
-    }
+}
 
-    MonitorRecorder recorder(folder + "/monitor.raw");
+// Waits until the monitor's recording has begun.
+void AwaitRecording(const MonitorRecorder& recorder) {
     ASSERT_TRUE(recorder.Running()) << "cannot start parec";
     const auto recorderStart = Clock::now();
     while (recorder.FramesSoFar() < kOutputRate / 10 &&
@@ -183,6 +180,38 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(recorder.FramesSoFar(), kOutputRate / 10) << "the monitor gives no data";
+}
+
+std::vector<float> LeftOf(const std::vector<float>& stereo) {
+    std::vector<float> left;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+        left.push_back(stereo[i]);
+    }
+    return left;
+}
+
+// The first frame louder than `threshold`, or -1.
+std::int64_t FirstLoud(const std::vector<float>& x, float threshold) {
+    const auto found =
+        std::find_if(x.begin(), x.end(), [&](float v) { return std::fabs(v) > threshold; });
+    return found == x.end() ? -1 : found - x.begin();
+}
+
+TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
+    const char* driver = nullptr;
+    NeedsServer(&driver);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::string folder = testing::MakeScratchFolder();
+    const testing::TestSongs songs(folder);
+    const std::vector<float> offlineLeft = LeftOf(testing::RenderOffline(songs.pulses));
+
+    MonitorRecorder recorder(folder + "/monitor.raw");
+    AwaitRecording(recorder);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     OpenMptEngine engine;
     ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
@@ -284,6 +313,73 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     // correction they would run 20-50 ms ahead.
     EXPECT_LE(std::abs(bestLagMs), 15) << "meters and sound drift apart";
     EXPECT_NEAR(ratio, 1.0, 0.1) << "levels read on the scale of what is heard";
+}
+
+// An output opened early keeps silence queued in the server until the first song comes; the
+// song must not wait behind it. How far the first song's first frame lands in the monitor's
+// recording after MusicPlay, at 0, 1 and 10 periods after the opening: at most a period (the
+// server's own buffer and the monitor's delivery), where waiting behind the queue costs two.
+TEST(PulsePlayback, AFirstSongOnAFreshSilentOutputIsHeardWithinAPeriod) {
+    const char* driver = nullptr;
+    NeedsServer(&driver);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    if (driver != nullptr) {
+        GTEST_SKIP() << "SDL's " << driver << " driver plays its queue as it is";
+    }
+    const std::string folder = testing::MakeScratchFolder();
+    const testing::TestSongs songs(folder);
+    const std::vector<float> offlineLeft = LeftOf(testing::RenderOffline(songs.pulses));
+    constexpr float kLoud = 0.01f;
+    const std::int64_t songOnset = FirstLoud(offlineLeft, kLoud);
+    ASSERT_GE(songOnset, 0);
+    const int period = AudioOutput::kPeriodFrames;
+
+    for (const int idlePeriods : {0, 1, 10}) {
+        SCOPED_TRACE("silent for " + std::to_string(idlePeriods) + " periods before the song");
+        MonitorRecorder recorder(folder + "/first-" + std::to_string(idlePeriods) + ".raw");
+        AwaitRecording(recorder);
+        if (HasFatalFailure()) {
+            return;
+        }
+        OpenMptEngine engine;
+        ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
+        const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
+        ASSERT_NE(music, 0u);
+        // The recording's frame count trails the sink by the monitor's delivery; the least any
+        // of many looks finds it behind is the best estimate of where the sink is.
+        const auto epoch = Clock::now();
+        const auto sinceEpoch = [&] {
+            return std::chrono::duration<double>(Clock::now() - epoch).count();
+        };
+        double sinkAhead = -1e18;  // recorded frames minus elapsed frames, at its best
+        const auto idleUntil =
+            epoch + std::chrono::microseconds(1'000'000LL * idlePeriods * period / kOutputRate);
+        do {
+            sinkAhead = std::max(sinkAhead, static_cast<double>(recorder.FramesSoFar()) -
+                                                sinceEpoch() * kOutputRate);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        } while (Clock::now() < idleUntil + std::chrono::milliseconds(30));
+        const double playAt = sinceEpoch();
+        engine.MusicPlay(music);
+        const auto playedAt = Clock::now();
+        while (Clock::now() - playedAt < std::chrono::milliseconds(300)) {
+            sinkAhead = std::max(sinkAhead, static_cast<double>(recorder.FramesSoFar()) -
+                                                sinceEpoch() * kOutputRate);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        engine.Free();
+        recorder.Stop();
+
+        const std::int64_t heardOnset = FirstLoud(recorder.Left(), kLoud);
+        ASSERT_GE(heardOnset, 0) << "the song never reached the sink";
+        const double playFrame = sinkAhead + playAt * kOutputRate;
+        const double waited = static_cast<double>(heardOnset - songOnset) - playFrame;
+        std::printf("silent for %d periods: first frame in the sink %.1f ms after MusicPlay\n",
+                    idlePeriods, 1000.0 * waited / kOutputRate);
+        EXPECT_LE(waited, period) << "the first song waited behind the queued silence";
+    }
 }
 
 }  // namespace
