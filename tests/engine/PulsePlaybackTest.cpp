@@ -382,5 +382,63 @@ TEST(PulsePlayback, AFirstSongOnAFreshSilentOutputIsHeardWithinAPeriod) {
     }
 }
 
+std::int64_t LoudFrames(const std::vector<float>& x, float threshold) {
+    return std::count_if(x.begin(), x.end(), [&](float v) { return std::fabs(v) > threshold; });
+}
+
+// A song that ends leaves its last frames queued for a while after the engine has rendered them;
+// the next song, started in that moment, must come after them rather than in their place.
+TEST(PulsePlayback, ASongStartedAsTheLastOneEndsLeavesItsEndHeard) {
+    const char* driver = nullptr;
+    NeedsServer(&driver);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::string folder = testing::MakeScratchFolder();
+    const testing::TestSongs songs(folder);
+    constexpr float kLoud = 0.01f;
+    const std::int64_t offlineLoud =
+        LoudFrames(LeftOf(testing::RenderOffline(songs.counting)), kLoud) +
+        LoudFrames(LeftOf(testing::RenderOffline(songs.sine)), kLoud);
+
+    MonitorRecorder recorder(folder + "/ending.raw");
+    AwaitRecording(recorder);
+    if (HasFatalFailure()) {
+        return;
+    }
+    OpenMptEngine engine;
+    ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
+    const MusicHandle first = engine.MusicLoad(false, songs.counting.c_str(), 0, 0, 1);
+    const MusicHandle second = engine.MusicLoad(false, songs.sine.c_str(), 0, 0, 1);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    engine.MusicPlay(first);
+    // Half the output's latency before the end is heard: rendered by then, still queued.
+    const std::int64_t duration = engine.MusicDurationMicroseconds(first);
+    const auto start = Clock::now();
+    const auto startAt = [&] {
+        return duration - engine.LatencyFrames() * 1'000'000 / kOutputRate / 2;
+    };
+    while (engine.MusicHeardMicroseconds(first) < startAt() &&
+           Clock::now() - start < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    const bool stillSounding = engine.ChannelIsActive(first) != 0;
+    engine.MusicPlay(second);
+    while (engine.ChannelIsActive(second) != 0 && Clock::now() - start < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    engine.Free();
+    recorder.Stop();
+
+    ASSERT_TRUE(stillSounding) << "the first song was over before the second one started";
+    const std::int64_t heardLoud = LoudFrames(recorder.Left(), kLoud);
+    std::printf("loud frames: %lld heard, %lld in the two songs\n",
+                static_cast<long long>(heardLoud), static_cast<long long>(offlineLoud));
+    EXPECT_NEAR(static_cast<double>(heardLoud), static_cast<double>(offlineLoud), 16.0)
+        << "sound was dropped or added where one song ends and the next begins";
+}
+
 }  // namespace
 }  // namespace hollow
