@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace hollow {
 namespace {
@@ -25,8 +24,8 @@ std::string Failure(const char* what, pa_context* context) {
     return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
 }
 
-// A song must have been silent this long beyond what was last queued before the silence counts
-// as everything the server still holds.
+// Silence written after the last sound counts as all the server still holds only once it exceeds
+// what was queued (as last measured) by this margin too.
 constexpr std::int64_t kSilenceMarginFrames = 2 * AudioOutput::kPeriodFrames;
 
 bool IsSilent(const std::vector<float>& samples) {
@@ -73,9 +72,9 @@ bool PulseOutput::Open(int rate, std::string* reason) {
     if (connected) {
         soundWritten_ = false;
         silentFrames_ = 0;
-        std::uint64_t stale = 0;
-        [[maybe_unused]] const ssize_t drained = ::read(startingFd_, &stale, sizeof stale);
         if (startingFd_ >= 0) {
+            std::uint64_t stale = 0;  // a wake meant for an earlier opening
+            [[maybe_unused]] const ssize_t drained = ::read(startingFd_, &stale, sizeof stale);
             const auto onStarting = [](pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int fd,
                                        pa_io_event_flags_t /*flags*/, void* self) {
                 std::uint64_t count = 0;
