@@ -394,6 +394,9 @@ TEST(PulsePlayback, ASongStartedAsTheLastOneEndsLeavesItsEndHeard) {
     if (IsSkipped() || HasFatalFailure()) {
         return;
     }
+    if (driver != nullptr) {
+        GTEST_SKIP() << "SDL's " << driver << " driver tells no latency to find the moment by";
+    }
     const std::string folder = testing::MakeScratchFolder();
     const testing::TestSongs songs(folder);
     constexpr float kLoud = 0.01f;
