@@ -318,7 +318,7 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
 // An output opened early keeps silence queued in the server until the first song comes; the
 // song must not wait behind it. How far the first song's first frame lands in the monitor's
 // recording after MusicPlay, at 0, 1 and 10 periods after the opening: at most a period (the
-// server's own buffer and the monitor's delivery), where waiting behind the queue costs two.
+// server's own buffer and the monitor's delivery), where waiting behind the queue costs more.
 TEST(PulsePlayback, AFirstSongOnAFreshSilentOutputIsHeardWithinAPeriod) {
     const char* driver = nullptr;
     NeedsServer(&driver);
