@@ -122,8 +122,8 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
             return fail("no PulseAudio server");
         }
         serverAnswered_ = true;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
-        stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
+        stream_ = pa_stream_new(context_, "Music", &format, nullptr);
         if (stream_ == nullptr) {
             return fail("cannot make a PulseAudio stream");
         }
