@@ -42,11 +42,6 @@ class AudioOutput {
     // What plays the sound, for diagnostics: "pulseaudio (native)", or SDL's driver name.
     virtual std::string Name() const = 0;
 
-    // Sound is about to begin after a silence. An output whose queue holds nothing but silence
-    // may drop it, so the new sound is not heard behind it; one that might hold sound keeps it.
-    // Any thread, also while locked; never waits for the device or its server.
-    virtual void SoundStarting() {}
-
     // Keeps Render from running until Unlock.
     virtual void Lock() = 0;
     virtual void Unlock() = 0;

@@ -233,11 +233,7 @@ std::uint32_t OpenMptEngine::MusicPlay(MusicHandle handle) {
     // Seeking is quick; doing it here keeps the audio thread from ever seeing a half-rewound song.
     song->module->set_position_order_row(0, 0);
     song->voice.Rewind();
-    const bool afterSilence = mixer_.Silent();
     mixer_.Start(&song->voice);
-    if (afterSilence) {
-        output_.SoundStarting();
-    }
     song->played = true;
     return 1;
 }

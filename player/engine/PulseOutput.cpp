@@ -2,9 +2,6 @@
 
 #include <pulse/pulseaudio.h>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 namespace hollow {
@@ -24,33 +21,7 @@ std::string Failure(const char* what, pa_context* context) {
     return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
 }
 
-// Silence written after the last sound counts as all the server still holds only once it exceeds
-// what was queued (as last measured) by this margin too.
-constexpr std::int64_t kSilenceMarginFrames = 2 * AudioOutput::kPeriodFrames;
-
-bool IsSilent(const std::vector<float>& samples) {
-    return std::all_of(samples.begin(), samples.end(), [](float x) { return x == 0.0f; });
-}
-
 }  // namespace
-
-PulseOutput::PulseOutput(AudioSource& source)
-    : source_(source), startingFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
-
-PulseOutput::~PulseOutput() {
-    Close();
-    if (startingFd_ >= 0) {
-        ::close(startingFd_);
-    }
-}
-
-void PulseOutput::SoundStarting() {
-    if (startingFd_ >= 0 && open_.load()) {
-        const std::uint64_t one = 1;
-        // Full or failing only if nobody reads it, in which case nobody needs the wake either.
-        [[maybe_unused]] const ssize_t written = ::write(startingFd_, &one, sizeof one);
-    }
-}
 
 bool PulseOutput::Open(int rate, std::string* reason) {
     Close();
@@ -70,21 +41,6 @@ bool PulseOutput::Open(int rate, std::string* reason) {
     pa_threaded_mainloop_lock(mainloop_);
     const bool connected = Connect(rate, reason);
     if (connected) {
-        soundWritten_ = false;
-        silentFrames_ = 0;
-        if (startingFd_ >= 0) {
-            std::uint64_t stale = 0;  // a wake meant for an earlier opening
-            [[maybe_unused]] const ssize_t drained = ::read(startingFd_, &stale, sizeof stale);
-            const auto onStarting = [](pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int fd,
-                                       pa_io_event_flags_t /*flags*/, void* self) {
-                std::uint64_t count = 0;
-                if (::read(fd, &count, sizeof count) == sizeof count) {
-                    static_cast<PulseOutput*>(self)->SkipQueuedSilence();
-                }
-            };
-            pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
-            startingEvent_ = api->io_new(api, startingFd_, PA_IO_EVENT_INPUT, onStarting, this);
-        }
         open_.store(true);
     }
     pa_threaded_mainloop_unlock(mainloop_);
@@ -182,11 +138,6 @@ void PulseOutput::Close() {
     }
     // Under the mainloop's lock no callback runs; once its thread has stopped, none ever will.
     pa_threaded_mainloop_lock(mainloop_);
-    if (startingEvent_ != nullptr) {
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
-        api->io_free(startingEvent_);
-        startingEvent_ = nullptr;
-    }
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -270,60 +221,16 @@ void PulseOutput::WritePeriods(std::size_t writable) {
             // what went out in this call.
             latency = lastLatency_ + writtenFrames;
         }
-        if (!WritePeriod(latency)) {
+        {
+            const std::lock_guard<std::mutex> lock(render_);
+            source_.Render(period_.data(), kPeriodFrames, latency);
+        }
+        if (pa_stream_write(stream_, period_.data(), periodBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+            0) {
             return;  // the stream is failing; its state callback reports the loss
         }
         wanted -= static_cast<std::int64_t>(periodBytes);
         writtenFrames += kPeriodFrames;
-    }
-}
-
-bool PulseOutput::WritePeriod(std::int64_t latency) {
-    {
-        const std::lock_guard<std::mutex> lock(render_);
-        source_.Render(period_.data(), kPeriodFrames, latency);
-    }
-    if (IsSilent(period_)) {
-        silentFrames_ += kPeriodFrames;
-    } else {
-        soundWritten_ = true;
-        silentFrames_ = 0;
-    }
-    return pa_stream_write(stream_, period_.data(), period_.size() * sizeof(float), nullptr, 0,
-                           PA_SEEK_RELATIVE) == 0;
-}
-
-bool PulseOutput::OnlySilenceQueued() const {
-    // Nothing written since the last sound can still be waiting once more silence than the queue
-    // then held (the server's own buffer included) has gone out after it.
-    return !soundWritten_ || silentFrames_ >= lastLatency_ + kPeriodFrames + kSilenceMarginFrames;
-}
-
-void PulseOutput::SkipQueuedSilence() {
-    if (!open_.load() || lost_.load() || stream_ == nullptr ||
-        pa_stream_get_state(stream_) != PA_STREAM_READY || !OnlySilenceQueued()) {
-        return;
-    }
-    // With the queue emptied only the server's own buffer stands between a new period and the
-    // speaker; that is the latency the period goes out with until the next timing report.
-    std::int64_t sinkFrames = 0;
-    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream_)) {
-        sinkFrames = static_cast<std::int64_t>(timing->sink_usec) * rate_ /
-                     static_cast<std::int64_t>(PA_USEC_PER_SEC);
-    }
-    if (pa_operation* flush = pa_stream_flush(stream_, nullptr, nullptr)) {
-        pa_operation_unref(flush);
-    } else {
-        return;
-    }
-    lastLatency_ = sinkFrames;
-    if (!WritePeriod(sinkFrames)) {
-        return;
-    }
-    lastLatency_ = sinkFrames + kPeriodFrames;
-    // A flushed stream waits to fill up again before it plays; this one period is enough.
-    if (pa_operation* trigger = pa_stream_trigger(stream_, nullptr, nullptr)) {
-        pa_operation_unref(trigger);
     }
 }
 

@@ -9,7 +9,6 @@
 #include "AudioOutput.h"
 
 struct pa_context;
-struct pa_io_event;
 struct pa_mainloop_api;
 struct pa_stream;
 struct pa_threaded_mainloop;
@@ -22,12 +21,11 @@ namespace hollow {
 // The output's thread sleeps until the server asks for sound, about twice a period, and writes a
 // whole period when asked; each period goes out with the stream's own measured latency (the
 // server's timing reports, interpolated between them); a server that goes away is reported at
-// once through the source's OnOutputLost. While everything it has queued is silence, a starting
-// sound takes the silence's place at once rather than waiting behind it.
+// once through the source's OnOutputLost.
 class PulseOutput final : public AudioOutput {
   public:
-    explicit PulseOutput(AudioSource& source);
-    ~PulseOutput() override;
+    explicit PulseOutput(AudioSource& source) : source_(source) {}
+    ~PulseOutput() override { Close(); }
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
@@ -41,8 +39,6 @@ class PulseOutput final : public AudioOutput {
     bool ServerAnswered() const { return serverAnswered_; }
     int PeriodFrames() const override { return kPeriodFrames; }
     std::string Name() const override { return "pulseaudio (native)"; }
-    // Wakes the output's thread, which drops the queued silence if that is all there is.
-    void SoundStarting() override;
 
     void Lock() override { render_.lock(); }
     void Unlock() override { render_.unlock(); }
@@ -62,11 +58,6 @@ class PulseOutput final : public AudioOutput {
     bool WaitUntil(Ready ready);
     void MarkLost();
     void WritePeriods(std::size_t writable);
-    // Renders one period to be heard `latency` frames from now and queues it.
-    bool WritePeriod(std::int64_t latency);
-    // Whether nothing but silence can still be waiting in the server.
-    bool OnlySilenceQueued() const;
-    void SkipQueuedSilence();
 
     AudioSource& source_;
     std::mutex render_;  // held by Lock and while a period is rendered
@@ -81,14 +72,6 @@ class PulseOutput final : public AudioOutput {
     std::int64_t lastLatency_ = 0;   // output thread
     std::int64_t writeAtBytes_ = 0;  // room the server must have before a period is written
     std::vector<float> period_;      // rendered into, allocated at Open
-    // Sound starting: written by any thread, read by the output's thread. It lives as long as
-    // the output, so a caller racing a Close never writes to a reused descriptor.
-    int startingFd_ = -1;
-    pa_io_event* startingEvent_ = nullptr;  // under the mainloop's lock
-    // Output thread: whether a period with sound went out since Open, and how many silent
-    // frames were written since the last one that had sound.
-    bool soundWritten_ = false;
-    std::int64_t silentFrames_ = 0;
 };
 
 }  // namespace hollow

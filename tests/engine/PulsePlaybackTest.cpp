@@ -151,9 +151,7 @@ struct Reading {
     double left;                  // the engine's left level, 1 = full scale
 };
 
-// Fails (or skips, when asked to) without a PulseAudio server to play on; answers the SDL driver
-// the run names, if any, after making the engine take it.
-void NeedsServer(const char** driver) {
+TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     if (std::getenv("PULSE_SERVER") == nullptr) {
         if (std::getenv("HOLLOW_SKIP_PULSE") != nullptr) {
             GTEST_SKIP() << "PULSE_SERVER is not set and HOLLOW_SKIP_PULSE asks to skip";
@@ -163,16 +161,21 @@ void NeedsServer(const char** driver) {
                   "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
     }
     // The default path, as the player takes it, unless the run names SDL's driver to test.
-    *driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
-    if (*driver != nullptr) {
-        ::setenv("SDL_AUDIODRIVER", *driver, 1);
+    const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
+    if (driver != nullptr) {
+        ::setenv("SDL_AUDIODRIVER", driver, 1);
     } else {
         ::unsetenv("SDL_AUDIODRIVER");
     }
-}
+    const std::string folder = testing::MakeScratchFolder();
+    const testing::TestSongs songs(folder);
+    const std::vector<float> offline = testing::RenderOffline(songs.pulses);
+    std::vector<float> offlineLeft;
+    for (std::size_t i = 0; i < offline.size(); i += 2) {
+        offlineLeft.push_back(offline[i]);
+    }
 
-// Waits until the monitor's recording has begun.
-void AwaitRecording(const MonitorRecorder& recorder) {
+    MonitorRecorder recorder(folder + "/monitor.raw");
     ASSERT_TRUE(recorder.Running()) << "cannot start parec";
     const auto recorderStart = Clock::now();
     while (recorder.FramesSoFar() < kOutputRate / 10 &&
@@ -180,38 +183,6 @@ void AwaitRecording(const MonitorRecorder& recorder) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(recorder.FramesSoFar(), kOutputRate / 10) << "the monitor gives no data";
-}
-
-std::vector<float> LeftOf(const std::vector<float>& stereo) {
-    std::vector<float> left;
-    for (std::size_t i = 0; i < stereo.size(); i += 2) {
-        left.push_back(stereo[i]);
-    }
-    return left;
-}
-
-// The first frame louder than `threshold`, or -1.
-std::int64_t FirstLoud(const std::vector<float>& x, float threshold) {
-    const auto found =
-        std::find_if(x.begin(), x.end(), [&](float v) { return std::fabs(v) > threshold; });
-    return found == x.end() ? -1 : found - x.begin();
-}
-
-TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
-    const char* driver = nullptr;
-    NeedsServer(&driver);
-    if (IsSkipped() || HasFatalFailure()) {
-        return;
-    }
-    const std::string folder = testing::MakeScratchFolder();
-    const testing::TestSongs songs(folder);
-    const std::vector<float> offlineLeft = LeftOf(testing::RenderOffline(songs.pulses));
-
-    MonitorRecorder recorder(folder + "/monitor.raw");
-    AwaitRecording(recorder);
-    if (HasFatalFailure()) {
-        return;
-    }
 
     OpenMptEngine engine;
     ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
@@ -313,134 +284,6 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     // correction they would run 20-50 ms ahead.
     EXPECT_LE(std::abs(bestLagMs), 15) << "meters and sound drift apart";
     EXPECT_NEAR(ratio, 1.0, 0.1) << "levels read on the scale of what is heard";
-}
-
-// An output opened early keeps silence queued in the server until the first song comes; the
-// song must not wait behind it. How far the first song's first frame lands in the monitor's
-// recording after MusicPlay, at 0, 1 and 10 periods after the opening: at most a period (the
-// server's own buffer and the monitor's delivery), where waiting behind the queue costs more.
-TEST(PulsePlayback, AFirstSongOnAFreshSilentOutputIsHeardWithinAPeriod) {
-    const char* driver = nullptr;
-    NeedsServer(&driver);
-    if (IsSkipped() || HasFatalFailure()) {
-        return;
-    }
-    if (driver != nullptr) {
-        GTEST_SKIP() << "SDL's " << driver << " driver plays its queue as it is";
-    }
-    const std::string folder = testing::MakeScratchFolder();
-    const testing::TestSongs songs(folder);
-    const std::vector<float> offlineLeft = LeftOf(testing::RenderOffline(songs.pulses));
-    constexpr float kLoud = 0.01f;
-    const std::int64_t songOnset = FirstLoud(offlineLeft, kLoud);
-    ASSERT_GE(songOnset, 0);
-    const int period = AudioOutput::kPeriodFrames;
-
-    for (const int idlePeriods : {0, 1, 10}) {
-        SCOPED_TRACE("silent for " + std::to_string(idlePeriods) + " periods before the song");
-        MonitorRecorder recorder(folder + "/first-" + std::to_string(idlePeriods) + ".raw");
-        AwaitRecording(recorder);
-        if (HasFatalFailure()) {
-            return;
-        }
-        OpenMptEngine engine;
-        ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
-        const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
-        ASSERT_NE(music, 0u);
-        // The recording's frame count trails the sink by the monitor's delivery; the least any
-        // of many looks finds it behind is the best estimate of where the sink is.
-        const auto epoch = Clock::now();
-        const auto sinceEpoch = [&] {
-            return std::chrono::duration<double>(Clock::now() - epoch).count();
-        };
-        double sinkAhead = -1e18;  // recorded frames minus elapsed frames, at its best
-        const auto idleUntil =
-            epoch + std::chrono::microseconds(1'000'000LL * idlePeriods * period / kOutputRate);
-        do {
-            sinkAhead = std::max(sinkAhead, static_cast<double>(recorder.FramesSoFar()) -
-                                                sinceEpoch() * kOutputRate);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        } while (Clock::now() < idleUntil + std::chrono::milliseconds(30));
-        const double playAt = sinceEpoch();
-        engine.MusicPlay(music);
-        const auto playedAt = Clock::now();
-        while (Clock::now() - playedAt < std::chrono::milliseconds(300)) {
-            sinkAhead = std::max(sinkAhead, static_cast<double>(recorder.FramesSoFar()) -
-                                                sinceEpoch() * kOutputRate);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        engine.Free();
-        recorder.Stop();
-
-        const std::int64_t heardOnset = FirstLoud(recorder.Left(), kLoud);
-        ASSERT_GE(heardOnset, 0) << "the song never reached the sink";
-        const double playFrame = sinkAhead + playAt * kOutputRate;
-        const double waited = static_cast<double>(heardOnset - songOnset) - playFrame;
-        std::printf("silent for %d periods: first frame in the sink %.1f ms after MusicPlay\n",
-                    idlePeriods, 1000.0 * waited / kOutputRate);
-        EXPECT_LE(waited, period) << "the first song waited behind the queued silence";
-    }
-}
-
-std::int64_t LoudFrames(const std::vector<float>& x, float threshold) {
-    return std::count_if(x.begin(), x.end(), [&](float v) { return std::fabs(v) > threshold; });
-}
-
-// A song that ends leaves its last frames queued for a while after the engine has rendered them;
-// the next song, started in that moment, must come after them rather than in their place.
-TEST(PulsePlayback, ASongStartedAsTheLastOneEndsLeavesItsEndHeard) {
-    const char* driver = nullptr;
-    NeedsServer(&driver);
-    if (IsSkipped() || HasFatalFailure()) {
-        return;
-    }
-    if (driver != nullptr) {
-        GTEST_SKIP() << "SDL's " << driver << " driver tells no latency to find the moment by";
-    }
-    const std::string folder = testing::MakeScratchFolder();
-    const testing::TestSongs songs(folder);
-    constexpr float kLoud = 0.01f;
-    const std::int64_t offlineLoud =
-        LoudFrames(LeftOf(testing::RenderOffline(songs.counting)), kLoud) +
-        LoudFrames(LeftOf(testing::RenderOffline(songs.sine)), kLoud);
-
-    MonitorRecorder recorder(folder + "/ending.raw");
-    AwaitRecording(recorder);
-    if (HasFatalFailure()) {
-        return;
-    }
-    OpenMptEngine engine;
-    ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
-    const MusicHandle first = engine.MusicLoad(false, songs.counting.c_str(), 0, 0, 1);
-    const MusicHandle second = engine.MusicLoad(false, songs.sine.c_str(), 0, 0, 1);
-    ASSERT_NE(first, 0u);
-    ASSERT_NE(second, 0u);
-    engine.MusicPlay(first);
-    // Half the output's latency before the end is heard: rendered by then, still queued.
-    const std::int64_t duration = engine.MusicDurationMicroseconds(first);
-    const auto start = Clock::now();
-    const auto startAt = [&] {
-        return duration - engine.LatencyFrames() * 1'000'000 / kOutputRate / 2;
-    };
-    while (engine.MusicHeardMicroseconds(first) < startAt() &&
-           Clock::now() - start < std::chrono::seconds(5)) {
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    const bool stillSounding = engine.ChannelIsActive(first) != 0;
-    engine.MusicPlay(second);
-    while (engine.ChannelIsActive(second) != 0 && Clock::now() - start < std::chrono::seconds(10)) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    engine.Free();
-    recorder.Stop();
-
-    ASSERT_TRUE(stillSounding) << "the first song was over before the second one started";
-    const std::int64_t heardLoud = LoudFrames(recorder.Left(), kLoud);
-    std::printf("loud frames: %lld heard, %lld in the two songs\n",
-                static_cast<long long>(heardLoud), static_cast<long long>(offlineLoud));
-    EXPECT_NEAR(static_cast<double>(heardLoud), static_cast<double>(offlineLoud), 16.0)
-        << "sound was dropped or added where one song ends and the next begins";
 }
 
 }  // namespace
