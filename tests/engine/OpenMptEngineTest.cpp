@@ -329,9 +329,11 @@ TEST_F(OpenMptEngineTest, AFreedSongSoundsOnUntilTheNextStartsHoweverLongItsLoad
     ASSERT_TRUE(WaitUntil([&] { return engine_.HeardFrame() > freedAt + 3 * 1024; }));
     const MusicHandle next = Load(songs_->counting);
     engine_.MusicPlay(next);
-    // The frame heard now was rendered before the new song started.
-    EXPECT_NEAR(static_cast<double>(engine_.ChannelGetLevel(next) & 0xFFFF), playing, 3.0)
-        << "the old song fell silent while the next one loaded";
+    // The frame heard now was rendered before the new song started, so it is the old song's; on a
+    // machine slow enough to hold this thread up for the output's latency it is already the new
+    // song's. Silence is the fault either way.
+    const std::uint32_t heard = engine_.ChannelGetLevel(next) & 0xFFFF;
+    EXPECT_GT(heard, playing / 2) << "the old song fell silent while the next one loaded";
     PlayToEnd(next, nullptr);
 }
 
