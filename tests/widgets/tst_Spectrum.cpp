@@ -256,6 +256,35 @@ class SpectrumTest : public QObject {
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    // Writes inside a batch reach the screen when the batch ends, in one repaint.
+    void batchedWritesShowWhenTheBatchEnds() {
+        QWidget window;
+        window.resize(150, 80);
+        TVrSpectrum spectrum(&window);
+        SetUpAsInWindow(spectrum);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintProbe probe(&spectrum);
+        probe.settle();
+
+        QVector<int> values(16);
+        {
+            const TVrUpdateBatch batch{&spectrum};
+            for (int c = 0; c < 16; ++c) {
+                values[c] = (c * 11) % 50;
+                spectrum.setValue(c, values[c]);
+            }
+            probe.flush();
+            QCOMPARE(probe.count, 0);
+        }
+        probe.flush();
+        QCOMPARE(probe.count, 1);
+        const QString mismatch = FirstPixelMismatch(ShownOnScreen(spectrum), [&](int x, int y) {
+            return ExpectedSpectrumPixel(x, y, values, true);
+        });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     void pressesReachTheParent() {
         PressCountingParent window;
         window.resize(150, 80);
