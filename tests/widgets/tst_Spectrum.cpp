@@ -50,6 +50,13 @@ QColor ExpectedSpectrumPixel(int x, int y, const QVector<int>& values, bool mark
     return RampColour(j);
 }
 
+// Where the screen's picture of `spectrum` departs from the one for `values`; empty if nowhere.
+QString ShownMismatch(TVrSpectrum& spectrum, const QVector<int>& values, bool marker) {
+    return FirstPixelMismatch(ShownOnScreen(spectrum), [&](int x, int y) {
+        return ExpectedSpectrumPixel(x, y, values, marker);
+    });
+}
+
 }  // namespace
 
 class SpectrumTest : public QObject {
@@ -250,9 +257,7 @@ class SpectrumTest : public QObject {
             [&](int x, int y) { return ExpectedSpectrumPixel(x, y, values, marker); });
         QVERIFY2(probe.region.subtracted(changed).isEmpty(),
                  "repainted pixels that did not change");
-        const QString mismatch = FirstPixelMismatch(ShownOnScreen(spectrum), [&](int x, int y) {
-            return ExpectedSpectrumPixel(x, y, values, marker);
-        });
+        const QString mismatch = ShownMismatch(spectrum, values, marker);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
@@ -279,9 +284,7 @@ class SpectrumTest : public QObject {
         }
         probe.flush();
         QCOMPARE(probe.count, 1);
-        const QString mismatch = FirstPixelMismatch(ShownOnScreen(spectrum), [&](int x, int y) {
-            return ExpectedSpectrumPixel(x, y, values, true);
-        });
+        const QString mismatch = ShownMismatch(spectrum, values, true);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 

@@ -6,6 +6,7 @@
 #include <QRegion>
 #include <QVarLengthArray>
 #include <QWidget>
+#include <initializer_list>
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
 //
