@@ -161,6 +161,8 @@ void TForm1::ConnectHandlers() {
 }
 
 void TForm1::Timer1Timer() {
+    // The tick writes every meter value; Qt hears of each meter's changes once, at its end.
+    const TVrUpdateBatch batch{ui_->leftlevel, ui_->rightlevel, ui_->VrSpectrum1, ui_->VrSlider1};
     hollow::RunPlaybackTick(controller_, sound_, *this);
 }
 

@@ -4,7 +4,9 @@
 #include <QEvent>
 #include <QObject>
 #include <QPaintEvent>
+#include <QPixmap>
 #include <QRegion>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -42,6 +44,15 @@ class PaintProbe : public QObject {
   private:
     QWidget* watched_;
 };
+
+// What the screen shows of `widget` now: its window's backing store over the widget's area, as
+// partial repaints left it (unlike grab(), which paints the widget afresh).
+inline QImage ShownOnScreen(QWidget& widget) {
+    const QPoint at = widget.mapTo(widget.window(), QPoint(0, 0));
+    return widget.screen()
+        ->grabWindow(widget.window()->winId(), at.x(), at.y(), widget.width(), widget.height())
+        .toImage();
+}
 
 // A parent that counts the mouse presses reaching it.
 class PressCountingParent : public QWidget {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -30,6 +31,20 @@ inline QString FirstPixelMismatch(const QImage& image,
         return {};
     }
     return first + QStringLiteral(" (%1 pixels differ)").arg(mismatches);
+}
+
+// The bounding rectangle of the pixels of a `size` picture where `before` and `after` differ.
+inline QRect DifferingPixels(const QSize& size, const std::function<QColor(int, int)>& before,
+                             const std::function<QColor(int, int)>& after) {
+    QRect bounds;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            if (before(x, y) != after(x, y)) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
 }
 
 // Paints the widget at its own size, one image pixel per widget pixel.

@@ -147,6 +147,52 @@ class LevelBarTest : public QObject {
         }
     }
 
+    // A new level repaints only the segments that went on or off, and the screen then shows the
+    // whole new picture.
+    void repaintsOnlyTheChangedSegments_data() {
+        QTest::addColumn<bool>("anchoredLeft");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        for (bool left : {true, false}) {
+            const char* name = left ? "psBottomLeft" : "psTopRight";
+            QTest::addRow("%s rise", name) << left << 20 << 70;
+            QTest::addRow("%s fall", name) << left << 70 << 20;
+            QTest::addRow("%s one segment", name) << left << 50 << 54;
+            QTest::addRow("%s empty to full", name) << left << 0 << 100;
+            QTest::addRow("%s to empty", name) << left << 40 << 0;
+        }
+    }
+
+    void repaintsOnlyTheChangedSegments() {
+        QFETCH(bool, anchoredLeft);
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QWidget window;
+        window.resize(100, 40);
+        TVrLevelBar bar(&window);
+        SetUpAsInWindow(bar, anchoredLeft ? TVrLevelBar::psBottomLeft : TVrLevelBar::psTopRight);
+        bar.move(7, 11);
+        bar.setPosition(before);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintProbe probe(&bar);
+        probe.settle();
+
+        bar.setPosition(after);
+        probe.flush();
+        QCOMPARE(probe.count, 1);
+        const QRect changed = DifferingPixels(
+            bar.size(),
+            [&](int x, int y) { return ExpectedLevelPixel(x, y, anchoredLeft, before); },
+            [&](int x, int y) { return ExpectedLevelPixel(x, y, anchoredLeft, after); });
+        QVERIFY2(probe.region.subtracted(changed).isEmpty(),
+                 "repainted pixels that did not change");
+        const QString mismatch = FirstPixelMismatch(ShownOnScreen(bar), [&](int x, int y) {
+            return ExpectedLevelPixel(x, y, anchoredLeft, after);
+        });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     // Presses on a meter belong to the window (it starts the window drag there).
     void pressesReachTheParent() {
         PressCountingParent window;

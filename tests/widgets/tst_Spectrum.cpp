@@ -50,6 +50,13 @@ QColor ExpectedSpectrumPixel(int x, int y, const QVector<int>& values, bool mark
     return RampColour(j);
 }
 
+// Where the screen's picture of `spectrum` departs from the one for `values`; empty if nowhere.
+QString ShownMismatch(TVrSpectrum& spectrum, const QVector<int>& values, bool marker) {
+    return FirstPixelMismatch(ShownOnScreen(spectrum), [&](int x, int y) {
+        return ExpectedSpectrumPixel(x, y, values, marker);
+    });
+}
+
 }  // namespace
 
 class SpectrumTest : public QObject {
@@ -200,6 +207,84 @@ class SpectrumTest : public QObject {
         const QImage image = spectrum.grab().toImage();
         const QString mismatch = FirstPixelMismatch(
             image, [&](int x, int y) { return ExpectedSpectrumPixel(x, y, values, true); });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // A new height repaints only the segments that look different (between the old and the new
+    // top, the marker moving with the top), and the screen then shows the whole new picture.
+    void repaintsOnlyTheChangedStrip_data() {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<int>("after");
+        QTest::addColumn<bool>("marker");
+        QTest::addRow("rise") << 10 << 30 << true;
+        QTest::addRow("fall") << 30 << 10 << true;
+        QTest::addRow("one segment up") << 25 << 28 << true;
+        QTest::addRow("from empty") << 0 << 3 << true;
+        QTest::addRow("to empty") << 25 << 0 << true;
+        QTest::addRow("full to empty") << 50 << 0 << true;
+        QTest::addRow("rise, no marker") << 10 << 30 << false;
+        QTest::addRow("fall, no marker") << 30 << 10 << false;
+        QTest::addRow("to empty, no marker") << 50 << 0 << false;
+    }
+
+    void repaintsOnlyTheChangedStrip() {
+        QFETCH(int, before);
+        QFETCH(int, after);
+        QFETCH(bool, marker);
+        QWidget window;
+        window.resize(150, 80);
+        TVrSpectrum spectrum(&window);
+        SetUpAsInWindow(spectrum);
+        spectrum.move(10, 20);
+        spectrum.setMarkerVisible(marker);
+        QVector<int> values(16);
+        for (int c = 0; c < 16; ++c) {
+            values[c] = c == 5 ? before : (c * 17) % 50;  // lit neighbours on both sides
+            spectrum.setValue(c, values[c]);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintProbe probe(&spectrum);
+        probe.settle();
+
+        const QVector<int> old = values;
+        values[5] = after;
+        spectrum.setValue(5, after);
+        probe.flush();
+        QCOMPARE(probe.count, 1);
+        const QRect changed = DifferingPixels(
+            spectrum.size(), [&](int x, int y) { return ExpectedSpectrumPixel(x, y, old, marker); },
+            [&](int x, int y) { return ExpectedSpectrumPixel(x, y, values, marker); });
+        QVERIFY2(probe.region.subtracted(changed).isEmpty(),
+                 "repainted pixels that did not change");
+        const QString mismatch = ShownMismatch(spectrum, values, marker);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // Writes inside a batch reach the screen when the batch ends, in one repaint.
+    void batchedWritesShowWhenTheBatchEnds() {
+        QWidget window;
+        window.resize(150, 80);
+        TVrSpectrum spectrum(&window);
+        SetUpAsInWindow(spectrum);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        PaintProbe probe(&spectrum);
+        probe.settle();
+
+        QVector<int> values(16);
+        {
+            const TVrUpdateBatch batch{&spectrum};
+            for (int c = 0; c < 16; ++c) {
+                values[c] = (c * 11) % 50;
+                spectrum.setValue(c, values[c]);
+            }
+            probe.flush();
+            QCOMPARE(probe.count, 0);
+        }
+        probe.flush();
+        QCOMPARE(probe.count, 1);
+        const QString mismatch = ShownMismatch(spectrum, values, true);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 

@@ -37,7 +37,27 @@ void TVrControl::invalidate(const QRect& area) {
     // One rectangle per widget and round: each rectangle of the window's dirty area costs a
     // separate copy to the screen, and composing a few unchanged pixels again costs far less.
     stale_ |= clipped;
-    update(stale_);
+    if (heldUpdates_ == 0) {
+        update(stale_);
+    }
+}
+
+void TVrControl::releaseUpdates() {
+    if (--heldUpdates_ == 0 && !stale_.isEmpty()) {
+        update(stale_);
+    }
+}
+
+TVrUpdateBatch::TVrUpdateBatch(std::initializer_list<TVrControl*> controls) : controls_(controls) {
+    for (TVrControl* control : controls_) {
+        control->holdUpdates();
+    }
+}
+
+TVrUpdateBatch::~TVrUpdateBatch() {
+    for (TVrControl* control : controls_) {
+        control->releaseUpdates();
+    }
 }
 
 void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {

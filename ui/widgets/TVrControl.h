@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QRect>
 #include <QRegion>
+#include <QVarLengthArray>
 #include <QWidget>
+#include <initializer_list>
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
 //
@@ -68,11 +70,30 @@ class TVrControl : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    friend class TVrUpdateBatch;
+
     void ensureFrame();
+    void holdUpdates() { ++heldUpdates_; }
+    void releaseUpdates();
 
     QColor color_{Qt::black};
     VrOutline outerOutline_ = osOuter;
     QColor outlineColor_{Qt::black};
     QImage frame_;
-    QRect stale_;  // bounding rectangle of what must be composed again
+    QRect stale_;          // bounding rectangle of what must be composed again
+    int heldUpdates_ = 0;  // open batches: while above 0, stale_ grows without asking Qt to repaint
+};
+
+// While one lives, the given controls collect what their writes make stale and ask Qt for one
+// repaint each when it ends. A round of writes (a tick sets 16 spectrum columns) then costs one
+// repaint request per control instead of one per changed value; what is painted is the same.
+class TVrUpdateBatch {
+  public:
+    explicit TVrUpdateBatch(std::initializer_list<TVrControl*> controls);
+    ~TVrUpdateBatch();
+    TVrUpdateBatch(const TVrUpdateBatch&) = delete;
+    TVrUpdateBatch& operator=(const TVrUpdateBatch&) = delete;
+
+  private:
+    QVarLengthArray<TVrControl*, 4> controls_;
 };

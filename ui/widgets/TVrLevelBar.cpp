@@ -23,8 +23,12 @@ void TVrLevelBar::setPosition(int value) {
     position_ = value;
     const int lit = litSegments();
     if (lit != shownLit_) {
+        // Only the segments that went on or off look different; the rest of the bar stays as the
+        // screen shows it.
+        const int first = std::min(lit, shownLit_);
+        const int last = std::max(lit, shownLit_) - 1;
         shownLit_ = lit;
-        invalidateAll();
+        invalidate(segmentRect(first) | segmentRect(last));
     }
 }
 

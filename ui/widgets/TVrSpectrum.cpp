@@ -23,9 +23,23 @@ void TVrSpectrum::setValue(int column, int value) {
     values_[column] = value;
     const int lit = litFor(value);
     if (lit != shownLit_[column]) {
+        invalidate(changedStrip(column, shownLit_[column], lit));
         shownLit_[column] = lit;
-        invalidate(columnRect(column));
     }
+}
+
+QRect TVrSpectrum::changedStrip(int column, int litBefore, int litAfter) const {
+    // Segment j (0 at the top) is lit from j = count - lit down, and the marker sits on the
+    // topmost lit one. Between two heights only the segments from the higher top down to the
+    // lower top change, the lower top itself only when it gains or loses the marker.
+    const int count = segmentsPerColumn();
+    const int step = tickHeight() + spacing();
+    const int top = contentRect().top();
+    const int firstRow = count - std::max(litBefore, litAfter);
+    const int lowerTop = count - std::min(litBefore, litAfter);
+    const int lastRow = std::min(markerVisible_ ? lowerTop : lowerTop - 1, count - 1);
+    const QRect rows(0, top + firstRow * step, width(), (lastRow - firstRow) * step + tickHeight());
+    return columnRect(column) & rows;
 }
 
 void TVrSpectrum::setColumns(int count) {
@@ -127,8 +141,8 @@ QColor TVrSpectrum::rampColor(int row, bool lit) const {
     return mix(middle, bottom, row - knee - 1, rows - knee);
 }
 
-void TVrSpectrum::composeColumn(QImage& frame, int column) const {
-    const QRect bar = columnRect(column);
+void TVrSpectrum::composeColumn(QImage& frame, int column, const QRect& area) const {
+    const QRect bar = columnRect(column) & area;
     if (bar.isEmpty()) {
         return;
     }
@@ -143,6 +157,10 @@ void TVrSpectrum::composeColumn(QImage& frame, int column) const {
             continue;
         }
         const int y = content.top() + j * step;
+        const QRect segment = QRect(bar.left(), y, bar.width(), tickHeight()) & bar;
+        if (segment.isEmpty()) {
+            continue;
+        }
         QColor colour;
         if (isLit && markerVisible_ && j == count - lit) {
             colour = markerColor_;
@@ -152,15 +170,13 @@ void TVrSpectrum::composeColumn(QImage& frame, int column) const {
         } else {
             colour = rampColor(y - content.top(), isLit);
         }
-        fill(frame, QRect(bar.left(), y, bar.width(), tickHeight()) & bar, colour);
+        fill(frame, segment, colour);
     }
 }
 
 void TVrSpectrum::compose(QImage& frame, const QRect& area) {
     composeBackground(frame, area);
     for (int c = 0; c < columns(); ++c) {
-        if (columnRect(c).intersects(area)) {
-            composeColumn(frame, c);
-        }
+        composeColumn(frame, c, area);
     }
 }

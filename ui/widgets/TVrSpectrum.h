@@ -64,7 +64,10 @@ class TVrSpectrum : public TVrMeterControl {
   private:
     int litFor(int value) const;
     QColor rampColor(int row, bool lit) const;
-    void composeColumn(QImage& frame, int column) const;
+    void composeColumn(QImage& frame, int column, const QRect& area) const;
+    // The part of `column` that looks different with `litAfter` segments lit instead of
+    // `litBefore`.
+    QRect changedStrip(int column, int litBefore, int litAfter) const;
 
     QVector<int> values_;
     QVector<int> shownLit_;
