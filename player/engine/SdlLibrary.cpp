@@ -8,9 +8,6 @@
 namespace hollow {
 namespace {
 
-// The name every SDL 2 release is linked by (its ABI has not changed within SDL 2).
-constexpr const char* kSdlSoname = "libSDL2-2.0.so.0";
-
 SdlLibrary library;
 std::atomic<bool> loaded{false};
 std::mutex loading;
@@ -19,7 +16,7 @@ template <typename Function>
 bool Find(void* handle, const char* name, Function& slot, std::string* reason) {
     slot = reinterpret_cast<Function>(::dlsym(handle, name));
     if (slot == nullptr) {
-        *reason = std::string("cannot use ") + kSdlSoname + ": it lacks " + name;
+        *reason = std::string("cannot use ") + SdlLibrary::kSoname + ": it lacks " + name;
         return false;
     }
     return true;
@@ -50,10 +47,11 @@ const SdlLibrary* SdlLibrary::Load(std::string* reason) {
     if (loaded.load(std::memory_order_relaxed)) {
         return &library;
     }
-    void* handle = ::dlopen(kSdlSoname, RTLD_NOW | RTLD_LOCAL);
+    void* handle = ::dlopen(SdlLibrary::kSoname, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* error = ::dlerror();
-        *reason = std::string("cannot load ") + kSdlSoname + ": " + (error ? error : "unknown");
+        *reason =
+            std::string("cannot load ") + SdlLibrary::kSoname + ": " + (error ? error : "unknown");
         return nullptr;
     }
     SdlLibrary found;

@@ -11,6 +11,9 @@ namespace hollow {
 // and sound libraries it links, would only sit in memory (about 1.6 MB of resident pages).
 // Once loaded it stays for the life of the process.
 struct SdlLibrary {
+    // The name every SDL 2 release is linked by (its ABI has not changed within SDL 2).
+    static constexpr const char* kSoname = "libSDL2-2.0.so.0";
+
     // The loaded library, loading it now if it is not yet; nullptr, with the cause in `reason`,
     // when it cannot be loaded. Safe from any thread.
     static const SdlLibrary* Load(std::string* reason);
