@@ -10,8 +10,7 @@ class TVrWebLabel;
 
 namespace Ui {
 class TForm3;
-class InfoMemo;
-}  // namespace Ui
+}
 
 // The Info window: the album's readme.nfo in a text box, and a link to the makers' site.
 // Created hidden; closing it only hides it, keeping the text and anything typed into it.
