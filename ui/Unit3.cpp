@@ -7,6 +7,7 @@
 
 #include "Cp437.h"
 #include "ReadmeFile.h"
+#include "ui_InfoMemo.h"
 #include "ui_Unit3.h"
 
 namespace {
@@ -33,7 +34,7 @@ TForm3::~TForm3() = default;
 void TForm3::FormCreate() {
     // Also when reading stopped half-way, the lines read so far go into the box.
     const auto keep = qScopeGuard([this] {
-        if (memoReady_) {
+        if (memo_ != nullptr) {
             FillMemo();
         }
     });
@@ -44,22 +45,25 @@ void TForm3::FormCreate() {
 
 QPlainTextEdit* TForm3::Memo1() {
     PrepareMemo();
-    return ui_->Memo1;
+    return memo_;
 }
 
-void TForm3::showEvent(QShowEvent* event) {
-    PrepareMemo();
-    QWidget::showEvent(event);
+void TForm3::setVisible(bool visible) {
+    if (visible) {
+        PrepareMemo();
+    }
+    QWidget::setVisible(visible);
 }
 
 void TForm3::PrepareMemo() {
-    if (!memoReady_) {
-        memoReady_ = true;
+    if (memo_ == nullptr) {
+        // After the link label, as the window's children have always been ordered.
+        memo_ = new QPlainTextEdit(this);
+        Ui::InfoMemo().setupUi(memo_);
         // NFO files count on tab stops every eight columns. The font comes with the style, so
         // the stop can be measured only once that has been applied.
-        QPlainTextEdit& memo = *ui_->Memo1;
-        memo.ensurePolished();
-        memo.setTabStopDistance(8 * QFontMetricsF(memo.font()).horizontalAdvance(' '));
+        memo_->ensurePolished();
+        memo_->setTabStopDistance(8 * QFontMetricsF(memo_->font()).horizontalAdvance(' '));
     }
     FillMemo();
 }
@@ -68,7 +72,7 @@ void TForm3::FillMemo() {
     if (pendingLines_.isEmpty()) {
         return;
     }
-    QPlainTextEdit& memo = *ui_->Memo1;
+    QPlainTextEdit& memo = *memo_;
     for (const QString& line : std::as_const(pendingLines_)) {
         memo.appendPlainText(line);
     }

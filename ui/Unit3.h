@@ -14,9 +14,9 @@ class TForm3;
 
 // The Info window: the album's readme.nfo in a text box, and a link to the makers' site.
 // Created hidden; closing it only hides it, keeping the text and anything typed into it.
-// The readme is read at start-up, but the text box takes its font and its text only when the
-// window is first shown (or the box is asked for): a window nobody opened costs no font set-up
-// on the way to the first sound.
+// The readme is read at start-up, but the text box is built, with its font and the text, only
+// when the window is first shown (or the box is asked for): a window nobody opened costs neither
+// the font and style-sheet set-up on the way to the first sound nor their memory (about 1.7 MB).
 class TForm3 : public QWidget {
     Q_OBJECT
 
@@ -29,18 +29,18 @@ class TForm3 : public QWidget {
     // (hollow::ReadmeReadError) is passed on to the caller.
     void FormCreate();
 
-    // The text box, with its font and the readme's text in place.
+    // The text box, built now if it is not yet, with its font and the readme's text in place.
     QPlainTextEdit* Memo1();
     TVrWebLabel* VrWebLabel1() const;
 
-  protected:
-    void showEvent(QShowEvent* event) override;
+    // Builds the text box before the window shows, so that it shows with it.
+    void setVisible(bool visible) override;
 
   private:
     void PrepareMemo();
     void FillMemo();
 
     std::unique_ptr<Ui::TForm3> ui_;
-    QStringList pendingLines_;  // read, not yet in the box
-    bool memoReady_ = false;
+    QPlainTextEdit* memo_ = nullptr;  // a child of the window once built
+    QStringList pendingLines_;        // read, not yet in the box
 };

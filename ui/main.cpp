@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +27,10 @@ bool AsksForVersion(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // One malloc arena for all threads. By default each thread that allocates gets one of its own
+    // (up to eight per core), and what a thread frees stays resident in its arena, out of the
+    // others' reach; the player's threads allocate little and seldom at the same moment.
+    ::mallopt(M_ARENA_MAX, 1);
     if (AsksForVersion(argc, argv)) {
         std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
         return 0;

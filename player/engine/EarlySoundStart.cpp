@@ -1,11 +1,10 @@
 #include "EarlySoundStart.h"
 
-#include <SDL.h>
-
 #include <utility>
 
 #include "FloatingPoint.h"
 #include "PlayerController.h"
+#include "SdlLibrary.h"
 
 namespace hollow {
 
@@ -35,7 +34,7 @@ void EarlySoundStart::Run() {
         }
     }
     // SDL keeps an error buffer for each thread that called it.
-    SDL_TLSCleanup();
+    SdlLibrary::ReleaseThreadState();
 }
 
 void EarlySoundStart::LoadAhead(std::string file) {

@@ -1,6 +1,5 @@
 #include "OpenMptEngine.h"
 
-#include <SDL.h>
 #include <malloc.h>
 #include <libopenmpt/libopenmpt.hpp>
 
@@ -11,6 +10,7 @@
 
 #include "HeardMeters.h"
 #include "ModuleFile.h"
+#include "SdlLibrary.h"
 
 namespace hollow {
 namespace {
@@ -94,7 +94,7 @@ std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::
     initialised_ = true;
     retryDelayNs_ = kFirstRetryNs;
     // SDL keeps an error buffer per thread it is called from; the worker releases its own.
-    worker_.Start([this] { return Upkeep(); }, [] { SDL_TLSCleanup(); });
+    worker_.Start([this] { return Upkeep(); }, [] { SdlLibrary::ReleaseThreadState(); });
     return 1;
 }
 

@@ -4,6 +4,7 @@
 
 #include "HeardClock.h"
 #include "QuietAlsa.h"
+#include "SdlLibrary.h"
 
 namespace hollow {
 namespace {
@@ -26,10 +27,15 @@ std::int64_t NowNs() {
 
 bool SdlOutput::Open(int rate, std::string* reason) {
     Close();
+    const SdlLibrary* sdl = SdlLibrary::Load(reason);
+    if (sdl == nullptr) {
+        return false;
+    }
+    sdl_ = sdl;
     // The program owns its signals; SDL must not install handlers of its own.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *reason = std::string("no audio driver: ") + SDL_GetError();
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *reason = std::string("no audio driver: ") + sdl->GetError();
         return false;
     }
     SilenceAlsaMessages();
@@ -43,12 +49,12 @@ bool SdlOutput::Open(int rate, std::string* reason) {
     SDL_AudioSpec granted{};
     // No changes allowed: SDL converts to whatever the device really takes. The device opens
     // paused, so the callback runs only once it is published below.
-    const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const SDL_AudioDeviceID device = sdl->OpenAudioDevice(nullptr, 0, &wanted, &granted, 0);
+    const char* driver = sdl->GetCurrentAudioDriver();
     if (device == 0) {
         *reason = std::string("cannot open the default sound output (") +
-                  (driver != nullptr ? driver : "no driver") + "): " + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                  (driver != nullptr ? driver : "no driver") + "): " + sdl->GetError();
+        sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     periodFrames_.store(granted.samples);
@@ -57,7 +63,7 @@ bool SdlOutput::Open(int rate, std::string* reason) {
     lastCallbackNs_.store(0);
     openedNs_.store(NowNs());
     device_.store(device);
-    SDL_PauseAudioDevice(device, 0);
+    sdl->PauseAudioDevice(device, 0);
     return true;
 }
 
@@ -68,11 +74,11 @@ void SdlOutput::Close() {
     }
     // Stopped under SDL's own lock, so the callback has run for the last time; closing, which may
     // wait for the server, follows. Only this thread ever waits for SDL's lock.
-    SDL_LockAudioDevice(device);
-    SDL_PauseAudioDevice(device, 1);
-    SDL_UnlockAudioDevice(device);
-    SDL_CloseAudioDevice(device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl_->LockAudioDevice(device);
+    sdl_->PauseAudioDevice(device, 1);
+    sdl_->UnlockAudioDevice(device);
+    sdl_->CloseAudioDevice(device);
+    sdl_->QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlOutput::IsLost() const {
@@ -80,7 +86,7 @@ bool SdlOutput::IsLost() const {
     if (device == 0) {
         return false;
     }
-    if (SDL_GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
+    if (sdl_->GetAudioDeviceStatus(device) == SDL_AUDIO_STOPPED) {
         return true;
     }
     const std::int64_t last = lastCallbackNs_.load();

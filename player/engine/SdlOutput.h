@@ -11,6 +11,8 @@
 
 namespace hollow {
 
+struct SdlLibrary;
+
 // The default output device through SDL's audio subsystem alone. The subsystem is started with
 // the device and shut down with it, so that reopening after the sound server went away starts
 // from a fresh connection. SDL tells nothing of the device's latency, so each period is given
@@ -40,7 +42,8 @@ class SdlOutput final : public AudioOutput {
     static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
 
     AudioSource& source_;
-    std::mutex render_;  // held by Lock and while the callback renders
+    const SdlLibrary* sdl_ = nullptr;  // set by the first Open, before any device is published
+    std::mutex render_;                // held by Lock and while the callback renders
     std::atomic<SDL_AudioDeviceID> device_{0};
     std::atomic<int> periodFrames_{kPeriodFrames};
     std::atomic<std::int64_t> latencyFrames_{0};

@@ -1,6 +1,7 @@
 // Plays a module through the real engine into a PulseAudio null sink while recording the sink's
 // monitor, then compares the recording with libopenmpt's offline rendering of the same module
 // and with the level readings the engine gave while it played.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 
 #include "OpenMptEngine.h"
 #include "OutputRate.h"
+#include "SdlLibrary.h"
 #include "TestSongs.h"
 
 extern char** environ;
@@ -151,6 +153,14 @@ struct Reading {
     double left;                  // the engine's left level, 1 = full scale
 };
 
+bool SdlLoaded() {
+    void* sdl = ::dlopen(SdlLibrary::kSoname, RTLD_LAZY | RTLD_NOLOAD);
+    if (sdl != nullptr) {
+        ::dlclose(sdl);
+    }
+    return sdl != nullptr;
+}
+
 TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     if (std::getenv("PULSE_SERVER") == nullptr) {
         if (std::getenv("HOLLOW_SKIP_PULSE") != nullptr) {
@@ -189,6 +199,9 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     // PulseAudio's protocol natively; SDL where the run names one of its drivers.
     const std::string output = engine.OutputName();
     EXPECT_EQ(output, driver != nullptr ? driver : "pulseaudio (native)");
+    // SDL comes into the process only for its own drivers; the native output leaves it, and the
+    // display and sound libraries it links, out.
+    EXPECT_EQ(SdlLoaded(), driver != nullptr);
     const MusicHandle music = engine.MusicLoad(false, songs.pulses.c_str(), 0, 0, 1);
     ASSERT_NE(music, 0u);
     engine.MusicPlay(music);

@@ -193,9 +193,11 @@ void InfoCoverWindowsTest::infoWindowSettings() {
     QVERIFY(flags & Qt::WindowMinimizeButtonHint);
     QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
 
-    // The link label is made first, so it is the first child.
+    // The link label is made first, so it is the first child; the text box follows when it is
+    // asked for.
+    QPlainTextEdit* memo = form.Memo1();
     const QObjectList children = form.children();
-    QVERIFY(children.indexOf(form.VrWebLabel1()) < children.indexOf(form.Memo1()));
+    QVERIFY(children.indexOf(form.VrWebLabel1()) < children.indexOf(memo));
     TVrWebLabel* link = form.VrWebLabel1();
     QCOMPARE(link->geometry(), QRect(216, 432, 233, 25));
     QCOMPARE(link->caption(), QString("Varnok Hollow"));
@@ -203,7 +205,6 @@ void InfoCoverWindowsTest::infoWindowSettings() {
     QCOMPARE(link->colorAway(), QColor(0, 128, 0));
     QCOMPARE(link->colorOver(), QColor(0, 255, 0));
 
-    QPlainTextEdit* memo = form.Memo1();
     QCOMPARE(memo->geometry(), QRect(0, 0, 697, 425));
     memo->ensurePolished();  // the style sheet that carries the font applies on polishing
     QCOMPARE(memo->font().pixelSize(), 11);
@@ -334,12 +335,15 @@ void InfoCoverWindowsTest::infoTextShownWhicheverComesFirst() {
         form.FormCreate();
     } else {
         form.FormCreate();
+        // Reading the file builds no text box: a window nobody opens costs none of its memory.
+        QVERIFY(form.findChild<QPlainTextEdit*>() == nullptr);
         hollow::ShowWindow(form);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
     }
     // Read straight from the widget tree, not through the accessor that readies the box.
     const auto* memo = form.findChild<QPlainTextEdit*>();
     QVERIFY(memo != nullptr);
+    QVERIFY(memo->isVisible());  // built as the window showed, and shown with it
     QCOMPARE(memo->document()->blockCount(), 80);
     QVERIFY(memo->toPlainText().startsWith("line 0\nline 1\n"));
     // The reader starts at the top of the file, with NFO tab stops in place.

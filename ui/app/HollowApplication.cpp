@@ -3,11 +3,13 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPixmap>
 
 #include "ApplicationTitle.h"
 #include "CompositorFrames.h"
 #include "ErrorText.h"
 #include "Errors.h"
+#include "ImageFile.h"
 #include "SkinFonts.h"
 #include "SkinResources.h"
 
@@ -37,7 +39,7 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     RegisterSkinFonts();
     LoadSkinResources();
     // The task bar's button and the title bars of the Info and Cover windows.
-    setWindowIcon(QIcon(QStringLiteral(":/skin/icon.png")));
+    setWindowIcon(QIcon(QPixmap::fromImage(ReadImageFile(QStringLiteral(":/skin/icon.png")))));
 }
 
 HollowApplication* HollowApplication::Instance() {

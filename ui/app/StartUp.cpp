@@ -76,8 +76,8 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     }
 
     // The desktop's fonts are looked up on a thread of their own while the main window gets its
-    // native window: the first to need them, the Info window's text box, then finds them ready
-    // instead of spending milliseconds on them before the main window can show. (Not earlier:
+    // native window: the first label to measure its text then finds them ready instead of
+    // spending milliseconds on them before the main window can show. (Not earlier:
     // the main window's timer is armed as it is built, and nothing should slow that step.)
     const std::jthread fonts([] { QFontDatabase::families(); });
 

@@ -7,6 +7,7 @@
 
 #include "Errors.h"
 #include "HandlerGuard.h"
+#include "ImageFile.h"
 #include "MaskOutline.h"
 
 TTransImage::TTransImage(QWidget* parent) : QWidget(parent) {
@@ -31,7 +32,7 @@ QImage CutOut(const QImage& picture, const QRegion& outline) {
 }
 
 QImage LoadPicture(const QString& file) {
-    QImage image(file);
+    const QImage image = hollow::ReadImageFile(file);
     if (image.isNull()) {
         throw EInvalidGraphic(("Cannot read the picture " + file).toStdString());
     }

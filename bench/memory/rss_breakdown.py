@@ -1,0 +1,119 @@
+#!/usr/bin/python3
+"""Where Hollowdisk's resident memory is, and when it comes: one run on a private desktop.
+
+Samples /proc/PID/smaps_rollup from launch (every 5 ms for the first 1.5 s, then every 100 ms)
+and prints each step of 0.25 MiB or more: resident, anonymous and file-backed MiB, the peak so
+far (VmHWM) and the thread count. At the end it prints the resident KiB of each mapped file
+(shared libraries, fonts, font caches; private anonymous pages first), the largest anonymous
+mappings, and which shared libraries are in the process.
+
+    bench/memory/rss_breakdown.py [--program build/ui/Hollowdisk] [--seconds 5] [--wayland]
+                                  [--pointer build/tests/e2e/pointer/virtual_pointer]
+
+Two programs are best compared side by side, e.g. with `diff` of two runs' per-file lists.
+"""
+
+import argparse
+import collections
+import os
+import shutil
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+import harness as h  # noqa: E402
+import wayland  # noqa: E402
+
+KIB_PER_MIB = 1024.0
+
+
+def rollup(pid):
+    """Rss, Anonymous (KiB) from smaps_rollup, VmHWM and Threads from status."""
+    values = {}
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 2 and parts[0] in ("Rss:", "Anonymous:"):
+                values[parts[0][:-1]] = int(parts[1])
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("VmHWM:", "Threads:")):
+                values[line.split(":")[0]] = int(line.split()[1])
+    return values
+
+
+def mappings(pid):
+    """(name, permissions, Rss KiB) of every mapping; anonymous ones are named [anon]."""
+    rows = []
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if not parts[0].endswith(":") and "-" in parts[0]:
+                rows.append([parts[5] if len(parts) > 5 else "[anon]", parts[1], 0])
+            elif parts[0] == "Rss:":
+                rows[-1][2] = int(parts[1])
+    return rows
+
+
+def timeline(pid, seconds):
+    start = time.monotonic()
+    last = None
+    while time.monotonic() - start < seconds:
+        try:
+            v = rollup(pid)
+        except (FileNotFoundError, ProcessLookupError):
+            return
+        elapsed = time.monotonic() - start
+        step = (v.get("Rss", 0) // 256, v.get("Threads"))
+        if step != last:
+            last = step
+            rss, anon = v.get("Rss", 0), v.get("Anonymous", 0)
+            print(f"{elapsed * 1000:7.0f} ms  rss {rss / KIB_PER_MIB:5.1f}  anon {anon / KIB_PER_MIB:5.1f}  "
+                  f"file {(rss - anon) / KIB_PER_MIB:5.1f}  peak {v.get('VmHWM', 0) / KIB_PER_MIB:5.1f} MiB  "
+                  f"threads {v.get('Threads')}")
+        time.sleep(0.005 if elapsed < 1.5 else 0.1)
+
+
+def breakdown(pid):
+    rows = mappings(pid)
+    per_file = collections.Counter()
+    for name, _, rss in rows:
+        per_file[name] += rss
+    print("\nresident KiB per mapped file")
+    for name, rss in per_file.most_common():
+        if rss:
+            print(f"{rss:8d}  {name}")
+    print("\nlargest anonymous mappings (KiB)")
+    anon = sorted((r for r in rows if r[0] in ("[anon]", "[heap]", "[stack]")), key=lambda r: -r[2])
+    for name, perms, rss in anon[:10]:
+        print(f"{rss:8d}  {name} {perms}")
+    libraries = sorted({os.path.basename(n) for n, _, _ in rows if ".so" in n})
+    print(f"\n{len(libraries)} shared libraries: " + " ".join(libraries))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
+    parser.add_argument("--seconds", type=float, default=5)
+    parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
+    parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"))
+    args = parser.parse_args()
+    wayland.POINTER = args.pointer
+    artifacts = tempfile.mkdtemp(prefix="hd-rss-breakdown-")
+    desktop = wayland.WaylandDesktop(artifacts) if args.wayland else h.Desktop(artifacts)
+    player = None
+    try:
+        player = h.Player(desktop, artifacts, program=os.path.abspath(args.program)).start()
+        timeline(player.pid, args.seconds)
+        breakdown(player.pid)
+    finally:
+        if player:
+            player.close()
+        desktop.close()
+        shutil.rmtree(artifacts, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
