@@ -65,6 +65,65 @@ void MusicMixer::StopReleased() {
     }
 }
 
+bool MusicMixer::Detach(Voice* voice) {
+    if (voice == nullptr || voice->module == nullptr) {
+        return voice != nullptr;
+    }
+    // The last chunk of a hold or of a fade may run up to a chunk past its end.
+    int frames = 0;
+    if (voice == fading_) {
+        frames = kFadeFrames - fadedFrames_ + kChunkFrames;
+    } else if (voice == playing_) {
+        if (!released_) {
+            return false;
+        }
+        frames = std::max(holdLeft_, 0) + kChunkFrames + kFadeFrames + kChunkFrames;
+    }
+    voice->ahead.assign(static_cast<std::size_t>(frames) * 2, 0.0f);
+    voice->aheadOrders.clear();
+    voice->aheadPlayed = 0;
+    int rendered = 0;
+    // In chunks, as the audio thread renders, so that each chunk keeps the order it began at.
+    while (rendered < frames) {
+        const int chunk = std::min(kChunkFrames, frames - rendered);
+        const int order = voice->module->get_current_order();
+        const auto got = static_cast<int>(
+            ReadFrames(*voice->module, rate_, chunk,
+                       voice->ahead.data() + static_cast<std::ptrdiff_t>(rendered) * 2));
+        if (got > 0) {
+            voice->aheadOrders.push_back(static_cast<std::uint16_t>(order));
+        }
+        rendered += got;
+        if (got < chunk) {
+            break;  // the song's end
+        }
+    }
+    voice->ahead.resize(static_cast<std::size_t>(rendered) * 2);
+    voice->module = nullptr;
+    return true;
+}
+
+int MusicMixer::Read(Voice& voice, int frames, float* stereo) {
+    if (voice.module != nullptr) {
+        return static_cast<int>(ReadFrames(*voice.module, rate_, frames, stereo));
+    }
+    const std::size_t left = voice.ahead.size() / 2 - voice.aheadPlayed;
+    const int got = static_cast<int>(std::min(static_cast<std::size_t>(frames), left));
+    std::copy_n(voice.ahead.begin() + static_cast<std::ptrdiff_t>(voice.aheadPlayed) * 2, got * 2,
+                stereo);
+    voice.aheadPlayed += static_cast<std::size_t>(got);
+    return got;
+}
+
+int MusicMixer::CurrentOrder(const Voice& voice) const {
+    if (voice.module != nullptr) {
+        return voice.module->get_current_order();
+    }
+    const std::size_t chunk = voice.aheadPlayed / kChunkFrames;
+    return chunk < voice.aheadOrders.size() ? voice.aheadOrders[chunk]
+                                            : voice.lastOrder.load(std::memory_order_relaxed);
+}
+
 bool MusicMixer::Silent() const {
     return fading_ == nullptr && (playing_ == nullptr || playing_->endFrame.load() >= 0);
 }
@@ -84,8 +143,8 @@ void MusicMixer::RenderChunk(float* stereo, int frames) {
             playing_->firstFrame.store(frame, std::memory_order_release);
         }
         // Asked before rendering: at the very end libopenmpt already reports order 0 again.
-        const int order = playing_->module->get_current_order();
-        const auto got = static_cast<int>(ReadFrames(*playing_->module, rate_, frames, stereo));
+        const int order = CurrentOrder(*playing_);
+        const int got = Read(*playing_, frames, stereo);
         if (got > 0) {
             lastTag_ = static_cast<std::uint16_t>(order);
             playing_->lastOrder.store(order, std::memory_order_release);
@@ -107,7 +166,7 @@ void MusicMixer::RenderChunk(float* stereo, int frames) {
 }
 
 void MusicMixer::AddFading(float* stereo, int frames) {
-    const auto got = static_cast<int>(ReadFrames(*fading_->module, rate_, frames, scratch_.data()));
+    const int got = Read(*fading_, frames, scratch_.data());
     for (int i = 0; i < got; ++i) {
         const float gain =
             std::max(0.0f, 1.0f - static_cast<float>(fadedFrames_ + i + 1) / kFadeFrames);

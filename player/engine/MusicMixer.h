@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "FrameRing.h"
 
@@ -19,6 +21,12 @@ struct Voice {
     std::atomic<std::int64_t> firstFrame{-1};  // frame number of its first rendered frame
     std::atomic<std::int64_t> endFrame{-1};    // one past its last frame, once it has ended
     std::atomic<int> lastOrder{0};             // the order of its last rendered frame
+    // Once its module is let go of (MusicMixer::Detach): the frames the module would have
+    // rendered next, interleaved stereo, the order each chunk of them was rendered at, and how
+    // many frames have been played from them. Touched only where the module would be.
+    std::vector<float> ahead;
+    std::vector<std::uint16_t> aheadOrders;
+    std::size_t aheadPlayed = 0;
 
     void Rewind() {
         firstFrame.store(-1);
@@ -49,6 +57,12 @@ class MusicMixer {
     void Release(const Voice* voice, int holdFrames);
     // Fades out a released voice at once (its successor will not come).
     void StopReleased();
+    // Renders now whatever `voice` may still play (a released or fading voice plays a bounded
+    // number of frames more) and from then on plays that instead of its module, which the
+    // mixer no longer touches: the module can be destroyed at once, before its successor loads,
+    // and the two never take memory together. The sound is the same. False, and nothing
+    // changed, for a voice that plays on without a bound.
+    bool Detach(Voice* voice);
     // Drops every voice at once; only once the device is closed for good.
     void Forget() {
         playing_ = fading_ = nullptr;
@@ -69,6 +83,9 @@ class MusicMixer {
 
     void RenderChunk(float* stereo, int frames);
     void AddFading(float* stereo, int frames);
+    // The voice's next frames and the order they start at, from its module or rendered ahead.
+    int Read(Voice& voice, int frames, float* stereo);
+    int CurrentOrder(const Voice& voice) const;
 
     const int rate_;
     Voice* playing_ = nullptr;

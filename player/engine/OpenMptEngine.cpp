@@ -150,8 +150,9 @@ void OpenMptEngine::DisposeRetired() {
     if (unused.empty()) {
         return;
     }
-    // Destroyed here, after the lock is gone: freeing a big module takes a while. Its megabytes
-    // go back to the system too, so that a player left running for days keeps a steady size.
+    // Destroyed here, after the lock is gone, with what they still hold (the frames rendered
+    // ahead; a module too, had it been playing on unbounded). Freed memory goes back to the system
+    // too, so that a player left running for days keeps a steady size.
     unused.clear();
     ::malloc_trim(0);
 }
@@ -205,14 +206,21 @@ std::uint32_t OpenMptEngine::MusicFree(MusicHandle handle) {
     if (found == songs_.end()) {
         return 0;
     }
+    std::unique_ptr<openmpt::module> module;
     {
         OutputLock lock(output_);
-        // It plays on until the next song starts under its fade, or fades out alone soon.
-        mixer_.Release(&found->second->voice, kLoadHoldFrames);
+        Song& song = *found->second;
+        // It plays on until the next song starts under its fade, or fades out alone soon; what
+        // it still plays is rendered now, so its module can go before the next one loads.
+        mixer_.Release(&song.voice, kLoadHoldFrames);
+        if (mixer_.Detach(&song.voice)) {
+            module = std::move(song.module);
+        }
         retired_.push_back(std::move(found->second));
         retiredWaiting_.store(true);
     }
     songs_.erase(found);
+    module.reset();  // here, not on the worker: the next song's load reuses its memory
     return 1;
 }
 

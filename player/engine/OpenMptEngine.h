@@ -26,12 +26,12 @@ namespace hollow {
 // The player's sound library: libopenmpt decodes, the system's output (PulseAudio natively, SDL
 // otherwise) plays on a thread of its own, and every query answers for the frame coming out of
 // the speakers now rather than the one rendered last.
-// Modules are loaded on the calling (user-interface) thread and destroyed on the engine's worker,
-// never on the audio thread; one module plays at a time (a freed one plays on while the next
-// loads, and fades under its start). The worker also reopens the output after the sound server
-// went away, so the polls the player's tick makes never wait for the server: they read atomics,
-// and the calls that change what plays take the output's lock only for as long as one audio
-// period takes to render.
+// Modules are loaded and destroyed on the calling (user-interface) thread, never on the audio
+// thread; one module plays at a time (a freed one plays on, from frames rendered as it is freed,
+// while the next loads, and fades under its start). The worker also reopens the output after the
+// sound server went away, so the polls the player's tick makes never wait for the server: they
+// read atomics, and the calls that change what plays take the output's lock only briefly (a free
+// the longest: it renders the quarter second the freed song may still play, under a millisecond).
 class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();
@@ -80,7 +80,7 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     // Worker: reopens the output with back-off after it was lost; cheap when all is well. Tells
     // when it must look again.
     std::chrono::nanoseconds KeepOutputAlive();
-    // Worker: destroys freed modules the audio thread has let go of.
+    // Worker: destroys freed songs the audio thread has let go of.
     void DisposeRetired();
     void FadeOutAndWait();
 

@@ -167,6 +167,98 @@ TEST_F(MusicMixerTest, AReleasedSongFadesAloneWhenNoSuccessorComes) {
     }
 }
 
+// A freed song is let go of: what it still plays is rendered at once and its module destroyed,
+// before its successor loads. It must sound, and tag the ring, as its module would have, whatever
+// follows: a successor at once or later, none within the hold, a failed load, periods that do not
+// split into whole chunks, or a free that comes while it is already fading under its successor.
+TEST_F(MusicMixerTest, ASongLetGoOfSoundsAsItsModuleWould) {
+    constexpr int kHold = 4096;
+    enum class Then { Successor, Nothing, LoadFails };
+    const struct Case {
+        const char* name;
+        int period;
+        int periodsLoading;  // rendered between the free and what follows
+        Then then;
+        bool fadingWhenFreed;
+    } cases[] = {
+        {"a successor at once", 1024, 0, Then::Successor, false},
+        {"a successor three periods later", 1024, 3, Then::Successor, false},
+        {"periods of odd length", 441, 2, Then::Successor, false},
+        {"nothing within the hold", 1024, 0, Then::Nothing, false},
+        // Its chunks end 127 frames past the hold: the most a released song may still play.
+        {"nothing within the hold, periods of odd length", 455, 0, Then::Nothing, false},
+        {"the load fails", 1024, 1, Then::LoadFails, false},
+        {"freed while fading", 1024, 0, Then::Successor, true},
+    };
+    struct Heard {
+        std::vector<float> sound;
+        std::vector<std::uint16_t> tags;
+    };
+    const auto play = [this](const Case& one, bool letGo) {
+        MusicMixer mixer(kOutputRate);
+        auto old = Load(songs_->pulses);
+        auto next = Load(songs_->counting);
+        Heard heard;
+        const auto render = [&](int frames) {
+            std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+            mixer.Render(out.data(), frames);
+            heard.sound.insert(heard.sound.end(), out.begin(), out.end());
+        };
+        mixer.Start(&old->voice);
+        for (int period = 0; period < 3; ++period) {
+            render(one.period);
+        }
+        if (one.fadingWhenFreed) {
+            mixer.Start(&next->voice);
+            render(100);
+        }
+        mixer.Release(&old->voice, kHold);
+        if (letGo) {
+            EXPECT_TRUE(mixer.Detach(&old->voice));
+            old->module.reset();
+        }
+        for (int period = 0; period < one.periodsLoading; ++period) {
+            render(one.period);
+        }
+        if (one.then == Then::LoadFails) {
+            mixer.StopReleased();
+        } else if (one.then == Then::Successor && !one.fadingWhenFreed) {
+            mixer.Start(&next->voice);
+        }
+        while (mixer.Ring().Written() < 3 * one.period + kHold + 4096) {
+            render(one.period);
+        }
+        EXPECT_FALSE(mixer.Uses(&old->voice));
+        for (std::int64_t frame = 0; frame < mixer.Ring().Written(); ++frame) {
+            std::uint16_t tag = 0;
+            EXPECT_TRUE(mixer.Ring().OrderAt(frame, &tag));
+            heard.tags.push_back(tag);
+        }
+        return heard;
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.name);
+        const Heard kept = play(one, false);
+        const Heard letGo = play(one, true);
+        ASSERT_EQ(letGo.sound.size(), kept.sound.size());
+        ASSERT_GT(Peak(kept.sound, 0, kept.sound.size()), 0.1f);
+        // Rendered in other pieces, libopenmpt's float output may differ in its last bits.
+        for (std::size_t i = 0; i < kept.sound.size(); ++i) {
+            ASSERT_NEAR(letGo.sound[i], kept.sound[i], 1e-5f) << "at sample " << i;
+        }
+        EXPECT_EQ(letGo.tags, kept.tags);
+    }
+}
+
+TEST_F(MusicMixerTest, OnlyASongWithAnEndInSightIsLetGoOf) {
+    auto sine = Load(songs_->sine);
+    mixer_.Start(&sine->voice);
+    Render(1024);
+    EXPECT_FALSE(mixer_.Detach(&sine->voice)) << "playing, not released: no end in sight";
+    EXPECT_EQ(sine->voice.module, sine->module.get());
+    EXPECT_GT(Peak(Render(1024), 0, 2048), 0.1f);
+}
+
 TEST_F(MusicMixerTest, MarksTheEndAndTagsFramesWithTheirOrder) {
     auto counting = Load(songs_->counting);
     const std::int64_t length =
