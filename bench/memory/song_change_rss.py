@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""What a song change costs in resident memory, phase by phase: one run on a private desktop.
+
+Starts Hollowdisk, lets it play, then hovers the title labels and clicks titles as compare.py
+does. Before each phase the peak (VmHWM) is reset to the present size (clear_refs), so each
+phase's own rise above where it started shows; during a click /proc/PID/status is read every
+millisecond, so a rise that lasts only a few milliseconds is seen too. After the clicks it prints
+which mappings grew since playing began (resident KiB per mapped file, anonymous memory apart)
+and the peak over the whole run.
+
+    bench/memory/song_change_rss.py [--program build/ui/Hollowdisk] [--wayland] [--runs 1]
+                                    [--pointer build/tests/e2e/pointer/virtual_pointer]
+
+Nothing here asserts a figure.
+"""
+
+import argparse
+import collections
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+sys.path.insert(0, os.path.join(ROOT, "bench", "compare"))
+import compare  # noqa: E402  (its pointers and label sweep)
+import harness as h  # noqa: E402
+import wayland  # noqa: E402
+
+KIB_PER_MIB = 1024.0
+CLICK_SONGS = compare.CLICK_SONGS
+
+
+def status(pid):
+    values = {}
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("VmHWM:", "VmRSS:", "RssAnon:", "RssFile:", "RssShmem:")):
+                values[line.split(":")[0]] = int(line.split()[1])
+    return values
+
+
+def reset_peak(pid):
+    with open(f"/proc/{pid}/clear_refs", "w") as f:
+        f.write("5")
+
+
+def per_file(pid):
+    """Resident KiB of each mapped file; anonymous mappings summed by kind."""
+    totals = collections.Counter()
+    name = None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            parts = line.split()
+            if not parts[0].endswith(":") and "-" in parts[0]:
+                name = parts[5] if len(parts) > 5 else "[anon]"
+            elif parts[0] == "Rss:":
+                totals[name] += int(parts[1])
+    return totals
+
+
+def watch(pid, seconds):
+    """Largest VmRSS seen over `seconds`, reading it every millisecond."""
+    top = 0
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        top = max(top, status(pid)["VmRSS"])
+        time.sleep(0.001)
+    return top
+
+
+def one_run(program, wayland_desktop, pointer_program):
+    artifacts = tempfile.mkdtemp(prefix="hd-song-change-")
+    desktop = wayland.WaylandDesktop(artifacts) if wayland_desktop else h.Desktop(artifacts)
+    player = None
+    phases = []
+    try:
+        player = h.Player(desktop, artifacts, program=os.path.abspath(program)).start()
+        pid = player.pid
+        h.wait_until(lambda: desktop.main_window(pid), 30, what="the main window")
+        time.sleep(3)
+        start = status(pid)
+        phases.append(("start-up and 3 s of playing", start["VmRSS"], start["VmHWM"], start["VmRSS"]))
+        before = per_file(pid)
+        if wayland_desktop:
+            pointer = compare.WaylandPointer(pointer_program, desktop.env, pid)
+        else:
+            pointer = compare.Pointer(desktop.env["DISPLAY"])
+        reset_peak(pid)
+        rss0 = status(pid)["VmRSS"]
+        compare.hover_labels(pointer)
+        s = status(pid)
+        phases.append(("hovering the labels", rss0, s["VmHWM"], s["VmRSS"]))
+        for song in CLICK_SONGS:
+            pointer.move(*h.center(h.TITLE_LABELS[song - 1], origin=pointer.origin))
+            time.sleep(0.25)
+            reset_peak(pid)
+            rss0 = status(pid)["VmRSS"]
+            pointer.click()
+            top = watch(pid, 1.2)
+            s = status(pid)
+            phases.append((f"click on title {song}", rss0, max(top, s["VmHWM"]), s["VmRSS"]))
+        pointer.close()
+        after = per_file(pid)
+        return phases, before, after
+    finally:
+        if player:
+            player.close()
+        desktop.close()
+        shutil.rmtree(artifacts, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
+    parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"))
+    parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
+    parser.add_argument("--runs", type=int, default=1)
+    args = parser.parse_args()
+    wayland.POINTER = args.pointer
+    rises = collections.defaultdict(list)
+    for run in range(args.runs):
+        phases, before, after = one_run(args.program, args.wayland, args.pointer)
+        print(f"run {run + 1}: MiB            before   peak   after   rise")
+        for name, rss0, top, rss1 in phases:
+            print(f"  {name:28s} {rss0 / KIB_PER_MIB:6.1f} {top / KIB_PER_MIB:6.1f} {rss1 / KIB_PER_MIB:6.1f}"
+                  f" {(top - rss0) / KIB_PER_MIB:+6.2f}")
+            rises[name].append((top - rss0) / KIB_PER_MIB)
+        print("  grown since playing began (KiB):")
+        for name in sorted(set(before) | set(after), key=lambda n: before[n] - after[n]):
+            if abs(after[name] - before[name]) >= 16:
+                print(f"  {after[name] - before[name]:+8d}  {name}")
+        print(f"  peak over the run {max(top for _, _, top, _ in phases) / KIB_PER_MIB:.1f} MiB")
+    if args.runs > 1:
+        print("median rise of each phase (MiB):")
+        for name, values in rises.items():
+            print(f"  {name:28s} {statistics.median(values):+6.2f}")
+
+
+if __name__ == "__main__":
+    main()
