@@ -60,8 +60,9 @@ class MusicMixer {
     // Renders now whatever `voice` may still play (a released or fading voice plays a bounded
     // number of frames more) and from then on plays that instead of its module, which the
     // mixer no longer touches: the module can be destroyed at once, before its successor loads,
-    // and the two never take memory together. The sound is the same. False, and nothing
-    // changed, for a voice that plays on without a bound.
+    // and the two never take memory together. The sound is the same (to a float's last bits
+    // where periods split chunks differently). False, and nothing changed, for a voice that
+    // plays on without a bound.
     bool Detach(Voice* voice);
     // Drops every voice at once; only once the device is closed for good.
     void Forget() {
