@@ -20,9 +20,13 @@ void EarlySoundStart::Run() {
     UseDefaultFloatingPointState();
     const std::uint32_t opened = library_.Init(kDefaultDevice, PlayerController::kSampleRate,
                                                PlayerController::kInitFlags, 0);
+    // The player starts an output it has opened at once; started here, that call need not wait
+    // for the song loading below.
+    const std::uint32_t started = opened != 0 ? library_.Start() : 0;
     std::unique_lock lock(mutex_);
     opened_ = true;
     opening_ = opened;
+    starting_ = started;
     changed_.notify_all();
     if (opened != 0) {
         changed_.wait(lock, [this] { return ahead_.has_value() || closing_; });
@@ -94,6 +98,15 @@ MusicHandle EarlySoundStart::MusicLoad(bool fromMemory, const char* file, std::u
 }
 
 std::uint32_t EarlySoundStart::Start() {
+    // The first start after the opening the thread answered is the one the thread made.
+    if (initAnswered_ && !startAnswered_) {
+        startAnswered_ = true;
+        const std::lock_guard lock(mutex_);
+        if (opening_ != 0) {
+            return starting_;
+        }
+    }
+    startAnswered_ = true;
     return Library().Start();
 }
 std::uint32_t EarlySoundStart::MusicFree(MusicHandle handle) {

@@ -14,10 +14,12 @@ namespace hollow {
 
 // Starts a sound library on a thread of its own while the program is still building its windows:
 // the output is opened at once, and the first song is loaded as soon as the program knows it will
-// run. The player's calls reach the library in the order it makes them, as ever; the first Init
-// answers with what the thread's opening got, and the first load of the song loaded ahead hands
-// over that song. Init waits for the opening only; every other call waits until the thread is
-// done, so from the player's first tick on the library has one caller again.
+// run. The player's calls reach the library in the order it makes them, as ever: the thread opens
+// and starts the output, as the player's create hook does, then loads. The first Init and Start
+// answer with what the thread's opening and start got, and the first load of the song loaded
+// ahead hands over that song. Init and that Start wait for the opening only; every other call
+// waits until the thread is done, so from the player's first tick on the library has one caller
+// again.
 class EarlySoundStart : public SoundLibrary, public SongTimes {
   public:
     // Starts opening the default output at the player's output rate, the only output it asks for.
@@ -67,10 +69,12 @@ class EarlySoundStart : public SoundLibrary, public SongTimes {
     std::condition_variable changed_;
     bool opened_ = false;               // the opening has been tried
     std::uint32_t opening_ = 0;         // what it answered
+    std::uint32_t starting_ = 0;        // what the start after it answered
     std::optional<std::string> ahead_;  // the song to load ahead, once known
     bool closing_ = false;              // no song will be asked for any more
     MusicHandle aheadHandle_ = 0;       // read after the thread ended
     bool initAnswered_ = false;         // caller's thread only
+    bool startAnswered_ = false;        // caller's thread only
     bool loadAnswered_ = false;         // caller's thread only
     bool finished_ = false;             // caller's thread only
     std::thread thread_;                // last: it starts once everything above exists

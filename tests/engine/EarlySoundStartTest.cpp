@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -35,12 +37,12 @@ TEST(EarlySoundStart, ThePlayersCallsFindTheOutputOpenAndSongOneLoaded) {
         {"song one ahead",
          true,
          "orv-1.xm",
-         {"Init -1 44100 16 0", "MusicLoad 0 orv-1.xm 0 0 1", "Start", "MusicFree 0",
+         {"Init -1 44100 16 0", "Start", "MusicLoad 0 orv-1.xm 0 0 1", "MusicFree 0",
           "MusicGetLength 1 0", "MusicPlay 1"}},
         {"another song ahead, given up",
          true,
          "orv-5.xm",
-         {"Init -1 44100 16 0", "MusicLoad 0 orv-5.xm 0 0 1", "Start", "MusicFree 0", "MusicFree 1",
+         {"Init -1 44100 16 0", "Start", "MusicLoad 0 orv-5.xm 0 0 1", "MusicFree 0", "MusicFree 1",
           "MusicLoad 0 orv-1.xm 0 0 1", "MusicGetLength 2 0", "MusicPlay 2"}},
         {"nothing ahead",
          true,
@@ -79,7 +81,36 @@ TEST(EarlySoundStart, EndingBeforeASongIsAskedForLoadsNothing) {
     testing::RecordingSoundLibrary library;
     NoTimes times;
     { EarlySoundStart early(library, times); }
-    EXPECT_EQ(library.calls, Calls{"Init -1 44100 16 0"});
+    EXPECT_EQ(library.calls, (Calls{"Init -1 44100 16 0", "Start"}));
+}
+
+// The player's create hook opens and starts the output while the first song may still be
+// loading: neither call waits for that load, only the first tick's calls do.
+TEST(EarlySoundStart, TheCreateHookDoesNotWaitForTheSongLoadingAhead) {
+    struct SlowLoad : testing::RecordingSoundLibrary {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        MusicHandle MusicLoad(bool fromMemory, const char* file, std::uint64_t offset,
+                              std::uint32_t length, std::uint32_t flags) override {
+            released.wait();
+            return RecordingSoundLibrary::MusicLoad(fromMemory, file, offset, length, flags);
+        }
+    } library;
+    NoTimes times;
+    EarlySoundStart early(library, times);
+    early.LoadAhead("orv-1.xm");
+    testing::RecordingPlayerSink sink;
+    PlayerController controller(early, sink);
+    std::future<bool> created =
+        std::async(std::launch::async, [&] { return controller.FormCreate(0); });
+    const bool createdWhileLoading =
+        created.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    library.release.set_value();
+    ASSERT_TRUE(createdWhileLoading) << "the create hook waited for the song loading ahead";
+    EXPECT_TRUE(created.get());
+    controller.Advance();
+    EXPECT_EQ(library.calls, (Calls{"Init -1 44100 16 0", "Start", "MusicLoad 0 orv-1.xm 0 0 1",
+                                    "MusicFree 0", "MusicGetLength 1 0", "MusicPlay 1"}));
 }
 
 // On the real engine: the first song handed over is the one that plays.

@@ -1,10 +1,13 @@
-// Plain rules of the application and the skin: the title, the error box texts, the outline.
+// Plain rules of the application and the skin: the title, the error box texts, the outline, the
+// pictures read ahead.
 #include <QImage>
 #include <QTest>
 
 #include "ApplicationTitle.h"
 #include "ErrorText.h"
+#include "ImageFile.h"
 #include "MaskOutline.h"
+#include "SkinResources.h"
 
 class RulesTest : public QObject {
     Q_OBJECT
@@ -125,6 +128,29 @@ class RulesTest : public QObject {
         const QRegion outline = hollow::OutlineFromMask(mask);
         QCOMPARE(outline.boundingRect(), QRect(2, 1, 6, 1));
         QVERIFY(outline.contains(QPoint(7, 1)));
+    }
+
+    void picturesReadAheadAreThePicturesReadDirectly() {
+        hollow::LoadSkinResources();
+        const QString skin = QStringLiteral(":/skin/skin.bmp");
+        const QString mask = QStringLiteral(":/skin/mask.bmp");
+        const QString icon = QStringLiteral(":/skin/icon.png");
+        const QString missing = QStringLiteral(":/skin/missing.bmp");
+        // Read in the reverse order of the thread's, so that files are found both decoded and
+        // not yet begun; a file not listed, and a second read of a file, are read as ever.
+        const QStringList reads{missing, icon, mask, skin, skin};
+        std::vector<QImage> ahead;
+        {
+            const hollow::ImageFilesAhead files({skin, mask, missing});
+            for (const QString& file : reads) {
+                ahead.push_back(hollow::ReadImageFile(file));
+            }
+        }
+        for (std::size_t i = 0; i < ahead.size(); ++i) {
+            const QImage direct = hollow::ReadImageFile(reads[static_cast<qsizetype>(i)]);
+            QVERIFY2(ahead[i] == direct, qPrintable(reads[static_cast<qsizetype>(i)]));
+            QCOMPARE(ahead[i].isNull(), reads[static_cast<qsizetype>(i)] == missing);
+        }
     }
 };
 

@@ -1,5 +1,6 @@
 #include "HollowApplication.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMessageBox>
@@ -14,6 +15,21 @@
 #include "SkinResources.h"
 
 namespace hollow {
+namespace {
+
+// Every picture of the skin, largest first: the decoding thread starts on the one that takes
+// longest, while the application reads the icon it needs at once itself.
+QStringList SkinPictures() {
+    LoadSkinResources();
+    QStringList files;
+    const QDir skin(QStringLiteral(":/skin"));
+    for (const QFileInfo& picture : skin.entryInfoList(QDir::Files, QDir::Size)) {
+        files << picture.filePath();
+    }
+    return files;
+}
+
+}  // namespace
 
 void ShowCriticalBox(const QString& caption, const QString& text) {
     // Owned by the application, not by a window: every other window is blocked while it is up.
@@ -25,7 +41,10 @@ void ShowCriticalBox(const QString& caption, const QString& text) {
 }
 
 HollowApplication::HollowApplication(int& argc, char** argv)
-    : QApplication(argc, argv), errorPresenter_(ShowCriticalBox), fatalPresenter_(ShowCriticalBox) {
+    : QApplication(argc, argv),
+      errorPresenter_(ShowCriticalBox),
+      fatalPresenter_(ShowCriticalBox),
+      skinPictures_(SkinPictures()) {
     // The title is the application's name (WM_CLASS, the main window's caption, the error box's
     // caption). It is deliberately not the display name: Qt appends that to every window title,
     // and the Info and Cover windows are captioned "Info" and "Cover" alone.

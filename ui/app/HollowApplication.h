@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QString>
 
+#include "ImageFile.h"
+
 namespace hollow {
 
 // The application object. Every exception that escapes a hook, an event handler or a timer tick
@@ -43,6 +45,9 @@ class HollowApplication : public QApplication {
   private:
     BoxPresenter errorPresenter_;
     BoxPresenter fatalPresenter_;
+    // The skin's pictures, decoded while the application sets itself up and the main window is
+    // being built; started as soon as the toolkit is (image reading needs it).
+    ImageFilesAhead skinPictures_;
 };
 
 // The standard presenter: a critical message box with a single OK, modal to the whole program

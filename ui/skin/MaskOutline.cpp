@@ -7,16 +7,19 @@ namespace hollow {
 QRegion OutlineFromMask(const QImage& mask) {
     const QImage rgb = mask.convertToFormat(QImage::Format_RGB32);
     std::vector<QRect> runs;
-    for (int y = 0; y < rgb.height(); ++y) {
+    // Read once: the scan below visits every pixel, on the way to the first window's building.
+    const int width = rgb.width();
+    const int height = rgb.height();
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         int x = 0;
-        while (x < rgb.width()) {
+        while (x < width) {
             if ((line[x] & 0x00FFFFFFu) != 0) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < rgb.width() && (line[x] & 0x00FFFFFFu) == 0) {
+            while (x < width && (line[x] & 0x00FFFFFFu) == 0) {
                 ++x;
             }
             runs.emplace_back(start, y, x - start, 1);
