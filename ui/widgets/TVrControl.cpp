@@ -17,7 +17,13 @@ bool TVrControl::drawOnOwnWindow() {
     if (ownWindow_ || composesTransparency() || QGuiApplication::platformName() != "xcb") {
         return ownWindow_ != nullptr;
     }
+    // Only this control gets a window: by default Qt would give every sibling one too, to keep
+    // alien siblings stacked above it visible. The caller knows none lies above it.
+    const bool siblingsStayed =
+        QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     setAttribute(Qt::WA_NativeWindow, true);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsStayed);
     ownWindow_ = X11WindowWriter::For(*this);
     if (ownWindow_) {
         // Qt then sends paint events (exposures) without a painter and leaves the pixels to us.

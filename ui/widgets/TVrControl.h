@@ -44,7 +44,8 @@ class TVrControl : public QWidget {
     // Gives the control a window of its own and writes its picture straight into it, past Qt's
     // backing store: for a control that changes on every tick. Only where the window system can
     // take the picture as it stands (X11 at scale 1); elsewhere, false and nothing changes.
-    // The control must already be inside its shown or created top-level window.
+    // The control's top-level window must exist already, and no sibling without a window of its
+    // own may lie above it (it would be hidden under the control's window).
     bool drawOnOwnWindow();
 
     QColor color() const { return color_; }
