@@ -14,7 +14,9 @@ TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
 TVrControl::~TVrControl() = default;
 
 bool TVrControl::drawOnOwnWindow() {
-    if (ownWindow_ || composesTransparency() || QGuiApplication::platformName() != "xcb") {
+    // On a scaled screen each picture pixel covers several window pixels: Qt's path enlarges.
+    if (ownWindow_ || composesTransparency() || QGuiApplication::platformName() != "xcb" ||
+        devicePixelRatioF() != 1.0) {
         return ownWindow_ != nullptr;
     }
     // Only this control gets a window: by default Qt would give every sibling one too, to keep
@@ -87,6 +89,7 @@ void TVrControl::showStale() {
     if (!isVisible()) {
         return;
     }
+    ensureFrame();
     const QRect area = stale_;
     composeStale();
     ownWindow_->Put(frame_, area);

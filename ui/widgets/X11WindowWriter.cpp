@@ -48,7 +48,6 @@ bool IsRgbVisual(const xcb_setup_t* setup, xcb_visualid_t visual) {
 std::unique_ptr<X11WindowWriter> X11WindowWriter::For(QWidget& widget) {
     auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
                                    : nullptr;
-    // On a scaled screen each picture pixel covers several window pixels: Qt's path enlarges.
     if (x11 == nullptr || x11->connection() == nullptr || widget.devicePixelRatioF() != 1.0) {
         return nullptr;
     }
