@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QThread>
 #include <cstdlib>
+#include <memory>
 
 #include "PaintProbe.h"
 #include "PixelCheck.h"
