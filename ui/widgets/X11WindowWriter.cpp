@@ -53,11 +53,14 @@ std::unique_ptr<X11WindowWriter> X11WindowWriter::For(QWidget& widget) {
     }
     xcb_connection_t* connection = x11->connection();
     const auto window = static_cast<xcb_window_t>(widget.winId());
-    // Two questions once, when the control takes its window; never again per picture.
-    xcb_get_geometry_reply_t* geometry =
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
-    xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-        connection, xcb_get_window_attributes(connection, window), nullptr);
+    // Two questions once, when the control takes its window (asked together: one round trip);
+    // never again per picture.
+    const xcb_get_geometry_cookie_t geometryAsked = xcb_get_geometry(connection, window);
+    const xcb_get_window_attributes_cookie_t attributesAsked =
+        xcb_get_window_attributes(connection, window);
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection, geometryAsked, nullptr);
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(connection, attributesAsked, nullptr);
     const bool fits = geometry != nullptr && attributes != nullptr &&
                       (geometry->depth == 24 || geometry->depth == 32) &&
                       TakesRgb32Words(xcb_get_setup(connection), geometry->depth) &&
@@ -73,13 +76,13 @@ std::unique_ptr<X11WindowWriter> X11WindowWriter::For(QWidget& widget) {
     xcb_create_gc(connection, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     const std::uint32_t maxRequestBytes = xcb_get_maximum_request_length(connection) * 4;
     return std::unique_ptr<X11WindowWriter>(
-        new X11WindowWriter(connection, window, gc, depth, maxRequestBytes));
+        new X11WindowWriter(connection, widget, gc, depth, maxRequestBytes));
 }
 
-X11WindowWriter::X11WindowWriter(void* connection, std::uint32_t window, std::uint32_t gc,
+X11WindowWriter::X11WindowWriter(void* connection, const QWidget& widget, std::uint32_t gc,
                                  std::uint8_t depth, std::uint32_t maxRequestBytes)
     : connection_(connection),
-      window_(window),
+      widget_(widget),
       gc_(gc),
       depth_(depth),
       maxRequestBytes_(maxRequestBytes) {}
@@ -92,7 +95,8 @@ X11WindowWriter::~X11WindowWriter() {
 
 void X11WindowWriter::Put(const QImage& picture, const QRect& area) {
     const QRect r = area & picture.rect();
-    if (r.isEmpty()) {
+    const auto window = static_cast<xcb_window_t>(widget_.internalWinId());
+    if (r.isEmpty() || window == 0) {
         return;
     }
     auto* connection = static_cast<xcb_connection_t*>(connection_);
@@ -106,7 +110,7 @@ void X11WindowWriter::Put(const QImage& picture, const QRect& area) {
             std::memcpy(rows_.data() + static_cast<qsizetype>(i) * rowBytes,
                         picture.constScanLine(top + i) + r.left() * 4, rowBytes);
         }
-        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_,
+        xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
                       static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
                       static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(top), 0,
                       depth_, static_cast<std::uint32_t>(rows_.size()),

@@ -29,12 +29,13 @@ class X11WindowWriter {
     static void Flush();
 
   private:
-    X11WindowWriter(void* connection, std::uint32_t window, std::uint32_t gc, std::uint8_t depth,
+    X11WindowWriter(void* connection, const QWidget& widget, std::uint32_t gc, std::uint8_t depth,
                     std::uint32_t maxRequestBytes);
 
     void* connection_;  // xcb_connection_t, owned by Qt
-    std::uint32_t window_;
-    std::uint32_t gc_;
+    // Its window is looked up on every write: should Qt make the window anew, writes follow it.
+    const QWidget& widget_;
+    std::uint32_t gc_;  // serves any window of the screen and depth it was made for
     std::uint8_t depth_;
     std::uint32_t maxRequestBytes_;
     QByteArray rows_;  // the area's rows, packed as the request carries them
