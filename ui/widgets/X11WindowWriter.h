@@ -11,8 +11,8 @@ class QWidget;
 //
 // A control whose picture changes on every tick pays, through Qt's shared backing store, a round
 // trip to the X server before each repaint (the server may still be reading the shared memory),
-// a paint event and a clip set and reset around each copy. Written here, a tick's change is one
-// PutImage of the changed pixels and nothing else; the X server is woken once per tick.
+// a paint event and a clip set and reset around each copy. Written here, a tick costs one
+// PutImage of the changed pixels per changed control, all sent at once: one wake-up of the server.
 class X11WindowWriter {
   public:
     // A writer for `widget`'s native window, or null where its pixels cannot be written as an
