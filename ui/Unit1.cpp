@@ -33,6 +33,14 @@ TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
     // program's title (an empty name would leave the old-style WM_NAME blank on X11).
     setWindowTitle(QCoreApplication::applicationName());
     ConnectHandlers();
+    // The meters change on every tick. Where the window system allows, each gets a window of its
+    // own and takes its picture directly (see TVrControl::drawOnOwnWindow). Their windows are made
+    // in stacking order, lowest first, so the one-pixel overlaps look as before.
+    for (TVrControl* meter :
+         {static_cast<TVrControl*>(ui_->rightlevel), static_cast<TVrControl*>(ui_->leftlevel),
+          static_cast<TVrControl*>(ui_->VrSpectrum1)}) {
+        meter->drawOnOwnWindow();
+    }
 }
 
 TForm1::~TForm1() {

@@ -501,13 +501,19 @@ class Desktop:
                 yield from self._walk(c, depth + 1)
 
     def windows(self, pid):
-        """Client windows of a process (by _NET_WM_PID), with name, mapping and geometry."""
+        """Client windows of a process (by _NET_WM_PID), with name, mapping and geometry. A window
+        inside another of the process's windows (a control with a window of its own) is part of
+        that one, not a window of its own."""
         pid_atom = self.dpy.intern_atom("_NET_WM_PID")
         out = []
+        ours = set()  # the process's windows seen so far; the walk meets parents first
         for w in self._walk(self.root):
             try:
                 p = w.get_full_property(pid_atom, Xatom.CARDINAL)
                 if not p or p.value[0] != pid:
+                    continue
+                ours.add(w.id)
+                if w.query_tree().parent.id in ours:
                     continue
                 name = self.window_name(w)
                 attrs = w.get_attributes()

@@ -194,6 +194,16 @@ class LevelBarTest : public QObject {
     }
 
     // Presses on a meter belong to the window (it starts the window drag there).
+    // Off X11 (here offscreen) a control keeps being painted by Qt, in its parent's window.
+    void drawsOnItsOwnWindowOnlyOnX11() {
+        QWidget window;
+        TVrLevelBar bar(&window);
+        window.winId();
+        QVERIFY(!bar.drawOnOwnWindow());
+        QCOMPARE(bar.internalWinId(), WId(0));
+        QVERIFY(!bar.testAttribute(Qt::WA_PaintOnScreen));
+    }
+
     void pressesReachTheParent() {
         PressCountingParent window;
         window.resize(100, 40);

@@ -1,11 +1,42 @@
 #include "TVrControl.h"
 
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+
+#include "X11WindowWriter.h"
 
 TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted from the frame, so Qt need not clear anything first.
     setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+TVrControl::~TVrControl() = default;
+
+bool TVrControl::drawOnOwnWindow() {
+    // On a scaled screen each picture pixel covers several window pixels: Qt's path enlarges.
+    if (ownWindow_ || composesTransparency() || QGuiApplication::platformName() != "xcb" ||
+        devicePixelRatioF() != 1.0) {
+        return ownWindow_ != nullptr;
+    }
+    // Only this control gets a window: by default Qt would give every sibling one too, to keep
+    // alien siblings stacked above it visible. The caller knows none lies above it.
+    const bool siblingsStayed =
+        QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+    setAttribute(Qt::WA_NativeWindow, true);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsStayed);
+    ownWindow_ = X11WindowWriter::For(*this);
+    if (ownWindow_) {
+        // Qt then sends paint events (exposures) without a painter and leaves the pixels to us.
+        setAttribute(Qt::WA_PaintOnScreen, true);
+        stale_ = rect();
+    }
+    return ownWindow_ != nullptr;
+}
+
+QPaintEngine* TVrControl::paintEngine() const {
+    return ownWindow_ ? nullptr : QWidget::paintEngine();
 }
 
 void TVrControl::setColor(const QColor& color) {
@@ -38,14 +69,30 @@ void TVrControl::invalidate(const QRect& area) {
     // separate copy to the screen, and composing a few unchanged pixels again costs far less.
     stale_ |= clipped;
     if (heldUpdates_ == 0) {
-        update(stale_);
+        showStale();
+        X11WindowWriter::Flush();
     }
 }
 
 void TVrControl::releaseUpdates() {
     if (--heldUpdates_ == 0 && !stale_.isEmpty()) {
-        update(stale_);
+        showStale();
     }
+}
+
+void TVrControl::showStale() {
+    if (!ownWindow_) {
+        update(stale_);
+        return;
+    }
+    // A window not on screen takes nothing; its first exposure shows the whole picture.
+    if (!isVisible()) {
+        return;
+    }
+    ensureFrame();
+    const QRect area = stale_;
+    composeStale();
+    ownWindow_->Put(frame_, area);
 }
 
 TVrUpdateBatch::TVrUpdateBatch(std::initializer_list<TVrControl*> controls) : controls_(controls) {
@@ -58,6 +105,7 @@ TVrUpdateBatch::~TVrUpdateBatch() {
     for (TVrControl* control : controls_) {
         control->releaseUpdates();
     }
+    X11WindowWriter::Flush();
 }
 
 void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {
@@ -92,14 +140,25 @@ void TVrControl::ensureFrame() {
     }
 }
 
-void TVrControl::paintEvent(QPaintEvent* event) {
+void TVrControl::composeStale() {
     ensureFrame();
+    if (!frame_.isNull() && !stale_.isEmpty()) {
+        compose(frame_, stale_);
+        stale_ = QRect();
+    }
+}
+
+void TVrControl::paintEvent(QPaintEvent* event) {
+    composeStale();
     if (frame_.isNull()) {
         return;
     }
-    if (!stale_.isEmpty()) {
-        compose(frame_, stale_);
-        stale_ = QRect();
+    if (ownWindow_) {
+        for (const QRect& r : event->region()) {
+            ownWindow_->Put(frame_, r);
+        }
+        X11WindowWriter::Flush();
+        return;
     }
     QPainter painter(this);
     // On a dense screen each frame pixel becomes a block of screen pixels: no smoothing, so

@@ -7,6 +7,9 @@
 #include <QVarLengthArray>
 #include <QWidget>
 #include <initializer_list>
+#include <memory>
+
+class X11WindowWriter;
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
 //
@@ -36,6 +39,14 @@ class TVrControl : public QWidget {
     Q_ENUM(VrOutline)
 
     explicit TVrControl(QWidget* parent = nullptr);
+    ~TVrControl() override;
+
+    // Gives the control a window of its own and writes its picture straight into it, past Qt's
+    // backing store: for a control that changes on every tick. Only where the window system can
+    // take the picture as it stands (X11 at scale 1); elsewhere, false and nothing changes.
+    // The control's top-level window must exist already, and no sibling without a window of its
+    // own may lie above it (it would be hidden under the control's window).
+    bool drawOnOwnWindow();
 
     QColor color() const { return color_; }
     void setColor(const QColor& color);
@@ -68,13 +79,18 @@ class TVrControl : public QWidget {
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Drawn on its own window: Qt's painters have nothing to paint with.
+    QPaintEngine* paintEngine() const override;
 
   private:
     friend class TVrUpdateBatch;
 
     void ensureFrame();
+    void composeStale();
     void holdUpdates() { ++heldUpdates_; }
     void releaseUpdates();
+    // Asks for the stale area to be shown: a repaint through Qt, or written to the own window.
+    void showStale();
 
     QColor color_{Qt::black};
     VrOutline outerOutline_ = osOuter;
@@ -82,11 +98,14 @@ class TVrControl : public QWidget {
     QImage frame_;
     QRect stale_;          // bounding rectangle of what must be composed again
     int heldUpdates_ = 0;  // open batches: while above 0, stale_ grows without asking Qt to repaint
+    std::unique_ptr<X11WindowWriter> ownWindow_;  // set while drawn on its own window
 };
 
 // While one lives, the given controls collect what their writes make stale and ask Qt for one
 // repaint each when it ends. A round of writes (a tick sets 16 spectrum columns) then costs one
 // repaint request per control instead of one per changed value; what is painted is the same.
+// Controls drawn on their own windows are written when it ends, all in one message to the X
+// server.
 class TVrUpdateBatch {
   public:
     explicit TVrUpdateBatch(std::initializer_list<TVrControl*> controls);
