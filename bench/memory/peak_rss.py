@@ -15,7 +15,6 @@ Prints the median and the largest peak of each case in MiB, and each case's rati
 
 import argparse
 import os
-import shutil
 import statistics
 import sys
 import tempfile
@@ -24,6 +23,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness as h  # noqa: E402
+import player_run  # noqa: E402
 import wayland  # noqa: E402
 
 CASES = [
@@ -62,16 +62,12 @@ def one_run(program, display, env, seconds):
         time.sleep(seconds / 2)
         return peak_rss_mib(player.pid)
     finally:
-        if player:
-            player.close()
-        desktop.close()
-        shutil.rmtree(artifacts, ignore_errors=True)
+        player_run.close_run(player, desktop, artifacts)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
-    parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"))
+    player_run.add_program_arguments(parser)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--seconds", type=float, default=6)
     args = parser.parse_args()

@@ -16,7 +16,6 @@ Two programs are best compared side by side, e.g. with `diff` of two runs' per-f
 import argparse
 import collections
 import os
-import shutil
 import sys
 import tempfile
 import time
@@ -24,6 +23,7 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import harness as h  # noqa: E402
+import player_run  # noqa: E402
 import wayland  # noqa: E402
 
 KIB_PER_MIB = 1024.0
@@ -95,10 +95,9 @@ def breakdown(pid):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
+    player_run.add_program_arguments(parser)
     parser.add_argument("--seconds", type=float, default=5)
     parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
-    parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"))
     args = parser.parse_args()
     wayland.POINTER = args.pointer
     artifacts = tempfile.mkdtemp(prefix="hd-rss-breakdown-")
@@ -109,10 +108,7 @@ def main():
         timeline(player.pid, args.seconds)
         breakdown(player.pid)
     finally:
-        if player:
-            player.close()
-        desktop.close()
-        shutil.rmtree(artifacts, ignore_errors=True)
+        player_run.close_run(player, desktop, artifacts)
 
 
 if __name__ == "__main__":

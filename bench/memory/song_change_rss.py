@@ -17,7 +17,6 @@ Nothing here asserts a figure.
 import argparse
 import collections
 import os
-import shutil
 import statistics
 import sys
 import tempfile
@@ -28,6 +27,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 sys.path.insert(0, os.path.join(ROOT, "bench", "compare"))
 import compare  # noqa: E402  (its pointers and label sweep)
 import harness as h  # noqa: E402
+import player_run  # noqa: E402
 import wayland  # noqa: E402
 
 KIB_PER_MIB = 1024.0
@@ -107,16 +107,12 @@ def one_run(program, wayland_desktop, pointer_program):
         after = per_file(pid)
         return phases, before, after
     finally:
-        if player:
-            player.close()
-        desktop.close()
-        shutil.rmtree(artifacts, ignore_errors=True)
+        player_run.close_run(player, desktop, artifacts)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", default=os.path.join(ROOT, "build", "ui", "Hollowdisk"))
-    parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"))
+    player_run.add_program_arguments(parser)
     parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
     parser.add_argument("--runs", type=int, default=1)
     args = parser.parse_args()
