@@ -15,9 +15,9 @@ namespace {
 // What the thread costs is almost all libopenmpt's render and the wake-ups themselves: 87 to
 // 100 a second for any metrics that keep the queue this short (the server's requests at the
 // sink's pace, plus its notes that it has let go of each written block). The mixer, ring and
-// clock add nothing measurable, and neither does rendering straight into memory the stream
-// lends. Fewer wake-ups would take a longer period or a deeper queue, which a song change then
-// waits behind.
+// clock together are under 4 % of it, and rendering straight into memory the stream lends
+// saves nothing measurable. Fewer wake-ups would take a longer period or a deeper queue, which
+// a song change then waits behind.
 constexpr std::uint32_t kQueuedFrames = AudioOutput::kPeriodFrames * 3 / 2;
 constexpr std::uint32_t kAskedFrames = AudioOutput::kPeriodFrames / 2;
 // A server that accepts the connection but does not answer is given up on after this long.
