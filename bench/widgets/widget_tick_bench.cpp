@@ -1,12 +1,14 @@
 // Prints what one tick's writes (two level bars, sixteen spectrum columns, the slider) cost,
 // including the repaints they cause, when every value changes and when none does.
 //
-// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise. On xcb the meters are
+// also measured the way the main window draws them: each on its own X window, one batch per tick.
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWindow>
 #include <cstdio>
+#include <ctime>
 
 #include "TVrLevelBar.h"
 #include "TVrSlider.h"
@@ -52,6 +54,25 @@ double Measure(Panel& panel, int ticks, bool changing) {
         QCoreApplication::processEvents();
     }
     return static_cast<double>(clock.nsecsElapsed()) / 1000.0 / ticks;
+}
+
+double ThreadCpuMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// CPU microseconds per tick as the main window's tick writes: in one batch, shown at its end.
+// The ticks follow each other at once, so what the window system does meanwhile is not counted.
+double MeasureBatched(Panel& panel, int ticks, bool changing) {
+    const double start = ThreadCpuMicroseconds();
+    for (int i = 0; i < ticks; ++i) {
+        const TVrUpdateBatch batch{&panel.left, &panel.right, &panel.spectrum, &panel.slider};
+        panel.write(changing ? i : 0);
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return (ThreadCpuMicroseconds() - start) / ticks;
 }
 
 // Microseconds per tick for the write calls alone (repaints only scheduled).
@@ -103,6 +124,16 @@ int main(int argc, char** argv) {
     std::printf("  values unchanged, with loop : %8.2f us/tick\n", unchanged);
     std::printf("  values change, writes only  : %8.3f us/tick\n", writesChanging);
     std::printf("  values unchanged, writes    : %8.3f us/tick\n", writesUnchanged);
+    const double batched = MeasureBatched(panel, kTicks, true);
+    std::printf("  values change, one batch    : %8.2f us CPU/tick\n", batched);
+    // Lowest first, as the main window stacks them.
+    if (panel.right.drawOnOwnWindow() && panel.left.drawOnOwnWindow() &&
+        panel.spectrum.drawOnOwnWindow()) {
+        QCoreApplication::processEvents();
+        MeasureBatched(panel, 200, true);
+        const double own = MeasureBatched(panel, kTicks, true);
+        std::printf("  values change, own windows  : %8.2f us CPU/tick\n", own);
+    }
     std::printf("  tick budget                 : %8.2f us (30 ms)\n", 30000.0);
     return 0;
 }

@@ -23,9 +23,13 @@ class Spectrum256 {
     void Magnitudes(const float* samples, float* bins) const;
 
   private:
+    // The 256 real samples travel as 128 complex ones (even samples real, odd imaginary): one
+    // transform of half the length, then each bin is taken apart into its even and odd halves.
+    static constexpr int kHalf = kSize / 2;
+
     std::array<float, kSize> window_{};
-    std::array<std::complex<double>, kSize / 2> twiddles_{};
-    std::array<int, kSize> bitReversed_{};
+    std::array<std::complex<double>, kHalf> twiddles_{};  // e^(-2 pi i k / 256)
+    std::array<int, kHalf> bitReversed_{};                // within 7 bits
 };
 
 }  // namespace hollow

@@ -72,6 +72,23 @@ TEST(PeakLevelWord, ScalesPeaksToHundredPerSide) {
     }
 }
 
+// The peak is found wherever it lies in a stretch of any length (the frames are scanned several
+// at a time, with a remainder), and a NaN anywhere is passed over.
+TEST(PeakLevelWord, FindsThePeakAtEveryPlaceInStretchesOfAnyLength) {
+    for (const int frames : {1, 3, 4, 5, 7, 8, 882}) {
+        for (int at = 0; at < frames; ++at) {
+            std::vector<float> stereo(static_cast<std::size_t>(2 * frames), 0.1f);
+            stereo[static_cast<std::size_t>(2 * at)] = -0.8f;
+            stereo[static_cast<std::size_t>(2 * (frames - 1 - at) + 1)] = 0.6f;
+            stereo[static_cast<std::size_t>(2 * ((at + 1) % frames))] =
+                std::numeric_limits<float>::quiet_NaN();
+            const std::uint32_t want = frames == 1 ? 60u << 16 : 80 | (60u << 16);
+            ASSERT_EQ(PeakLevelWord(stereo.data(), frames), want)
+                << frames << " frames, peak at " << at;
+        }
+    }
+}
+
 TEST(FrameRing, GivesBackFramesAndOrdersByFrameNumber) {
     FrameRing ring;
     std::vector<float> block(2 * 1000);

@@ -1,4 +1,7 @@
 #include <QTest>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "PaintProbe.h"
 #include "PixelCheck.h"
@@ -165,6 +168,40 @@ class SpectrumTest : public QObject {
             const QColor want = fromBottom < 13 ? kLime : fromBottom < 18 ? kYellow : kRed;
             QCOMPARE(image.pixelColor(4, 2 + 2 * j), want);
             QCOMPARE(image.pixelColor(11, 2 + 2 * j), fromBottom < 4 ? kLime : kWhite);
+        }
+    }
+
+    // A setting changed after the picture was drawn shows at once, exactly as on a spectrum that
+    // had it from the start: the colours each segment takes are looked up again.
+    void settingsChangedAfterDrawingShow() {
+        const std::vector<std::pair<const char*, std::function<void(TVrSpectrum&)>>> changes = {
+            {"lit colour", [](TVrSpectrum& s) { s.setPalette1High(kWhite); }},
+            {"unlit colour", [](TVrSpectrum& s) { s.setPalette3Low(kSilver); }},
+            {"marker colour", [](TVrSpectrum& s) { s.setMarkerColor(kOlive); }},
+            {"marker hidden", [](TVrSpectrum& s) { s.setMarkerVisible(false); }},
+            {"plain colours", [](TVrSpectrum& s) { s.setPlainColors(true); }},
+            {"inactive hidden", [](TVrSpectrum& s) { s.setShowInactive(false); }},
+            {"range", [](TVrSpectrum& s) { s.setMaxValue(80); }},
+            {"taller", [](TVrSpectrum& s) { s.resize(115, 61); }},
+            {"tick height", [](TVrSpectrum& s) { s.setTickHeight(2); }},
+        };
+        const auto setValues = [](TVrSpectrum& s) {
+            for (int c = 0; c < 16; ++c) {
+                s.setValue(c, (c * 7) % 60);
+            }
+        };
+        for (const auto& [name, change] : changes) {
+            TVrSpectrum drawn;
+            SetUpAsInWindow(drawn);
+            setValues(drawn);
+            RenderAtUnitScale(drawn);
+            change(drawn);
+            TVrSpectrum fresh;
+            SetUpAsInWindow(fresh);
+            change(fresh);
+            setValues(fresh);
+            const QImage want = RenderAtUnitScale(fresh);
+            QVERIFY2(RenderAtUnitScale(drawn) == want, name);
         }
     }
 

@@ -109,13 +109,19 @@ TVrUpdateBatch::~TVrUpdateBatch() {
 }
 
 void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {
+    fillPixel(frame, area, qPremultiply(color.rgba()));
+}
+
+void TVrControl::fillPixel(QImage& frame, const QRect& area, QRgb pixel) {
     const QRect clipped = area & frame.rect();
     if (clipped.isEmpty()) {
         return;
     }
-    const QRgb pixel = qPremultiply(color.rgba());
+    // One look at the pixels (scanLine would check the image's sharing on every row).
+    uchar* const bits = frame.bits();
+    const qsizetype stride = frame.bytesPerLine();
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(frame.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
         std::fill(line + clipped.left(), line + clipped.right() + 1, pixel);
     }
 }

@@ -76,6 +76,8 @@ class TVrControl : public QWidget {
     // Background and outline over `area`; subclasses usually start their compose with it.
     void composeBackground(QImage& frame, const QRect& area) const;
     static void fill(QImage& frame, const QRect& area, const QColor& color);
+    // The same with the frame's own pixel value (premultiplied ARGB), for colours looked up once.
+    static void fillPixel(QImage& frame, const QRect& area, QRgb pixel);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

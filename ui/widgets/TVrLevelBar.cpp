@@ -80,7 +80,12 @@ void TVrLevelBar::compose(QImage& frame, const QRect& area) {
     const int count = segmentCount();
     const int lit = litSegments();
     for (int i = 0; i < count; ++i) {
+        // A tick usually redraws a few segments: the colours of the others are not looked up.
+        const QRect segment = area & segmentRect(i);
+        if (segment.isEmpty()) {
+            continue;
+        }
         const int zone = zoneOf(i, count);
-        fill(frame, area & segmentRect(i), i < lit ? zoneHigh(zone) : zoneLow(zone));
+        fill(frame, segment, i < lit ? zoneHigh(zone) : zoneLow(zone));
     }
 }

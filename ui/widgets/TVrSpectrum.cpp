@@ -95,6 +95,7 @@ void TVrSpectrum::setPlainColors(bool plain) {
 }
 
 void TVrSpectrum::layoutChanged() {
+    segmentPixelsStale_ = true;
     for (int c = 0; c < columns(); ++c) {
         shownLit_[c] = litFor(values_[c]);
     }
@@ -141,40 +142,58 @@ QColor TVrSpectrum::rampColor(int row, bool lit) const {
     return mix(middle, bottom, row - knee - 1, rows - knee);
 }
 
+void TVrSpectrum::ensureSegmentPixels() {
+    if (!segmentPixelsStale_) {
+        return;
+    }
+    const int count = segmentsPerColumn();
+    const int step = tickHeight() + spacing();
+    litPixels_.resize(count);
+    unlitPixels_.resize(count);
+    for (int j = 0; j < count; ++j) {
+        if (plainColors_) {
+            const int zone = zoneOf(count - 1 - j, count);
+            litPixels_[j] = qPremultiply(zoneHigh(zone).rgba());
+            unlitPixels_[j] = qPremultiply(zoneLow(zone).rgba());
+        } else {
+            litPixels_[j] = qPremultiply(rampColor(j * step, true).rgba());
+            unlitPixels_[j] = qPremultiply(rampColor(j * step, false).rgba());
+        }
+    }
+    markerPixel_ = qPremultiply(markerColor_.rgba());
+    segmentPixelsStale_ = false;
+}
+
 void TVrSpectrum::composeColumn(QImage& frame, int column, const QRect& area) const {
+    // The background under the bar is already drawn; only segments touching `area` are drawn.
     const QRect bar = columnRect(column) & area;
     if (bar.isEmpty()) {
         return;
     }
-    fill(frame, bar, color());
-    const QRect content = contentRect();
-    const int count = segmentsPerColumn();
+    const int top = contentRect().top();
+    const int count = static_cast<int>(litPixels_.size());
     const int lit = litFor(values_[column]);
     const int step = tickHeight() + spacing();
-    for (int j = 0; j < count; ++j) {
+    const int last = std::min(count - 1, (bar.bottom() - top) / step);
+    for (int j = (bar.top() - top) / step; j <= last; ++j) {
         const bool isLit = j >= count - lit;
         if (!isLit && !showInactive()) {
             continue;
         }
-        const int y = content.top() + j * step;
-        const QRect segment = QRect(bar.left(), y, bar.width(), tickHeight()) & bar;
+        const QRect segment = QRect(bar.left(), top + j * step, bar.width(), tickHeight()) & bar;
         if (segment.isEmpty()) {
             continue;
         }
-        QColor colour;
+        QRgb pixel = isLit ? litPixels_[j] : unlitPixels_[j];
         if (isLit && markerVisible_ && j == count - lit) {
-            colour = markerColor_;
-        } else if (plainColors_) {
-            const int zone = zoneOf(count - 1 - j, count);
-            colour = isLit ? zoneHigh(zone) : zoneLow(zone);
-        } else {
-            colour = rampColor(y - content.top(), isLit);
+            pixel = markerPixel_;
         }
-        fill(frame, segment, colour);
+        fillPixel(frame, segment, pixel);
     }
 }
 
 void TVrSpectrum::compose(QImage& frame, const QRect& area) {
+    ensureSegmentPixels();
     composeBackground(frame, area);
     for (int c = 0; c < columns(); ++c) {
         composeColumn(frame, c, area);

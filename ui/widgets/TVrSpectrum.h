@@ -64,6 +64,8 @@ class TVrSpectrum : public TVrMeterControl {
   private:
     int litFor(int value) const;
     QColor rampColor(int row, bool lit) const;
+    // Looks up each segment's colours again after the layout or a colour changed.
+    void ensureSegmentPixels();
     void composeColumn(QImage& frame, int column, const QRect& area) const;
     // The part of `column` that looks different with `litAfter` segments lit instead of
     // `litBefore`.
@@ -77,4 +79,10 @@ class TVrSpectrum : public TVrMeterControl {
     bool markerVisible_ = true;
     bool showInactive_ = true;
     bool plainColors_ = false;
+    // Pixel of segment j (0 at the top) lit and unlit, and of the marker: looked up once per
+    // layout, not for every segment of every write.
+    QVector<QRgb> litPixels_;
+    QVector<QRgb> unlitPixels_;
+    QRgb markerPixel_ = 0;
+    bool segmentPixelsStale_ = true;
 };

@@ -105,16 +105,16 @@ void X11WindowWriter::Put(const QImage& picture, const QRect& area) {
         1, static_cast<int>((maxRequestBytes_ - sizeof(xcb_put_image_request_t)) / rowBytes));
     for (int top = r.top(); top <= r.bottom(); top += rowsPerRequest) {
         const int rows = std::min(rowsPerRequest, r.bottom() - top + 1);
-        rows_.resize(static_cast<qsizetype>(rows) * rowBytes);
+        rows_.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(rowBytes));
         for (int i = 0; i < rows; ++i) {
-            std::memcpy(rows_.data() + static_cast<qsizetype>(i) * rowBytes,
-                        picture.constScanLine(top + i) + r.left() * 4, rowBytes);
+            std::memcpy(rows_.data() + static_cast<std::size_t>(i) * rowBytes,
+                        picture.constScanLine(top + i) + r.left() * 4,
+                        static_cast<std::size_t>(rowBytes));
         }
         xcb_put_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc_,
                       static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(rows),
                       static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(top), 0,
-                      depth_, static_cast<std::uint32_t>(rows_.size()),
-                      reinterpret_cast<const std::uint8_t*>(rows_.constData()));
+                      depth_, static_cast<std::uint32_t>(rows_.size()), rows_.data());
     }
     unflushed = connection;
 }

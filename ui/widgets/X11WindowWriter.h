@@ -4,6 +4,7 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QWidget;
 
@@ -38,5 +39,6 @@ class X11WindowWriter {
     std::uint32_t gc_;  // serves any window of the screen and depth it was made for
     std::uint8_t depth_;
     std::uint32_t maxRequestBytes_;
-    QByteArray rows_;  // the area's rows, packed as the request carries them
+    // The area's rows, packed as the request carries them; its room is kept from write to write.
+    std::vector<std::uint8_t> rows_;
 };
