@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QWidget>
 
 #include <thread>
@@ -51,6 +52,15 @@ void ShowMainWindow(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+// Loads the fonts of a window's widgets, which their first paint would load otherwise. Done while
+// the window system maps the window, the first paint ends that much sooner, and the first tick of
+// the main window's timer, due 30 ms after it was armed, no longer waits behind it.
+void LoadFontsOf(const QWidget& window) {
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        (void)widget->fontMetrics().height();
+    }
 }
 
 }  // namespace
@@ -110,6 +120,7 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     }
 
     ShowMainWindow(*Form1);
+    LoadFontsOf(*Form1);
     const int code = QApplication::exec();
 
     HideVisibleWindows();
