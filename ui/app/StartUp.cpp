@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Forms.h"
+#include "SkinLabel.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -54,12 +55,14 @@ void ShowMainWindow(QWidget& window) {
     window.activateWindow();
 }
 
-// Loads the fonts of a window's widgets, which their first paint would load otherwise. Done while
+// Loads the fonts of a window's labels, which their first paint would load otherwise. Done while
 // the window system maps the window, the first paint ends that much sooner, and the first tick of
 // the main window's timer, due 30 ms after it was armed, no longer waits behind it.
-void LoadFontsOf(const QWidget& window) {
-    for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        (void)widget->fontMetrics().height();
+void LoadLabelFontsOf(const QWidget& window) {
+    for (const TSkinLabel* label : window.findChildren<TSkinLabel*>()) {
+        if (label->isVisibleTo(&window)) {
+            (void)label->fontMetrics().height();
+        }
     }
 }
 
@@ -120,7 +123,7 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     }
 
     ShowMainWindow(*Form1);
-    LoadFontsOf(*Form1);
+    LoadLabelFontsOf(*Form1);
     const int code = QApplication::exec();
 
     HideVisibleWindows();
