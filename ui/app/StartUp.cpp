@@ -4,6 +4,7 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QTimer>
 #include <QWidget>
 
 #include <thread>
@@ -55,9 +56,7 @@ void ShowMainWindow(QWidget& window) {
     window.activateWindow();
 }
 
-// Loads the fonts of a window's labels, which their first paint would load otherwise. Done while
-// the window system maps the window, the first paint ends that much sooner, and the first tick of
-// the main window's timer, due 30 ms after it was armed, no longer waits behind it.
+// Loads the fonts of a window's labels, which their first paint would load otherwise.
 void LoadLabelFontsOf(const QWidget& window) {
     for (const TSkinLabel* label : window.findChildren<TSkinLabel*>()) {
         if (label->isVisibleTo(&window)) {
@@ -123,7 +122,10 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     }
 
     ShowMainWindow(*Form1);
-    LoadLabelFontsOf(*Form1);
+    // The labels' fonts load as the loop starts, while the window system maps the main window, so
+    // that its first paint is short and does not hold up the timer's first tick when that falls
+    // due. A timer, not a posted call: a first tick already due runs before it.
+    QTimer::singleShot(1, Qt::PreciseTimer, Form1, [window = Form1] { LoadLabelFontsOf(*window); });
     const int code = QApplication::exec();
 
     HideVisibleWindows();
