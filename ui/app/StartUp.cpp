@@ -124,7 +124,8 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     ShowMainWindow(*Form1);
     // The labels' fonts load as the loop starts, while the window system maps the main window, so
     // that its first paint is short and does not hold up the timer's first tick when that falls
-    // due. A timer, not a posted call: a first tick already due runs before it.
+    // due. A timer, not a posted call: timers run in the order they fall due, so a first tick
+    // already due runs before it.
     QTimer::singleShot(1, Qt::PreciseTimer, Form1, [window = Form1] { LoadLabelFontsOf(*window); });
     const int code = QApplication::exec();
 
