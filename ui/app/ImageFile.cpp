@@ -1,18 +1,44 @@
 #include "ImageFile.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QResource>
 
 namespace hollow {
 namespace {
 
+// A picture stored uncompressed among the program's resources is read straight from the program
+// file's mapping. Once it is decoded those pages are of no further use: handing them back keeps
+// them out of the program's resident memory for the rest of the run (they are read from the file
+// again, unchanged, should anything read the picture once more).
+void ReleaseStoredPicture(const QString& file) {
+    const QResource stored(file);
+    if (!stored.isValid() || stored.compressionAlgorithm() != QResource::NoCompression) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(stored.data());
+    // Whole pages of the picture only; a page it shares with other data stays.
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + static_cast<std::uintptr_t>(stored.size())) / page * page;
+    if (end > first) {
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
+}
+
 QImage DecodeImageFile(const QString& file) {
     QImageReader reader(file, QFileInfo(file).suffix().toLatin1());
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    QImage image = reader.read();
+    ReleaseStoredPicture(file);
+    return image;
 }
 
 std::atomic<ImageFilesAhead*> filesAhead{nullptr};

@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include <QFontDatabase>
+#include <QFontMetrics>
+#include <QTimer>
 #include <QWidget>
 
 #include <thread>
 
 #include "Forms.h"
+#include "SkinLabel.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "Unit3.h"
@@ -51,6 +54,15 @@ void ShowMainWindow(QWidget& window) {
     window.show();
     window.raise();
     window.activateWindow();
+}
+
+// Loads the fonts of a window's labels, which their first paint would load otherwise.
+void LoadLabelFontsOf(const QWidget& window) {
+    for (const TSkinLabel* label : window.findChildren<TSkinLabel*>()) {
+        if (label->isVisibleTo(&window)) {
+            (void)label->fontMetrics().height();
+        }
+    }
 }
 
 }  // namespace
@@ -110,6 +122,11 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     }
 
     ShowMainWindow(*Form1);
+    // The labels' fonts load as the loop starts, while the window system maps the main window, so
+    // that its first paint is short and does not hold up the timer's first tick when that falls
+    // due. A timer, not a posted call: timers run in the order they fall due, so a first tick
+    // already due runs before it.
+    QTimer::singleShot(1, Qt::PreciseTimer, Form1, [window = Form1] { LoadLabelFontsOf(*window); });
     const int code = QApplication::exec();
 
     HideVisibleWindows();
