@@ -66,14 +66,7 @@ class MainWindowTest(E2ETestCase):
         # The level meters follow the music: lit in the screenshots, and changing from one to the
         # next. (Song 1 opens too softly to light its spectrum; the click tests look at that.)
         time.sleep(1.0)
-        shots = []
-        for i in range(8):
-            time.sleep(0.3)
-            shots.append(self.shot(f"playing-{i}"))
-        lit = [(h.lit_pixels(h.crop(s, h.LEFTLEVEL)), h.lit_pixels(h.crop(s, h.RIGHTLEVEL))) for s in shots]
-        self.assertGreaterEqual(sum(l > 0 and r > 0 for l, r in lit), 4, f"level meters mostly dark: {lit}")
-        levels = {(h.crop(s, h.LEFTLEVEL).tobytes(), h.crop(s, h.RIGHTLEVEL).tobytes()) for s in shots}
-        self.assertGreater(len(levels), 3, "the level meters do not move with the music")
+        shots = check_level_meters_move(self, h.WINDOW_POS)
 
         title, scores = shown_title(self, shots[-1], h.WINDOW_POS)
         self.assertEqual(title, 1, f"lbl_song does not show song 1's title: {scores}")
@@ -84,6 +77,22 @@ class MainWindowTest(E2ETestCase):
         self.assertEqual(song, 1, f"the sink did not carry song 1: {scores}")
         self.assertEqual(self.end_program(player), 0)
 
+
+
+def check_level_meters_move(test, origin):
+    """Eight screenshots 0.3 s apart while the music plays: the level meters are lit in most of
+    them and show different levels from one to the next. Returns the screenshots."""
+    shots = []
+    for i in range(8):
+        time.sleep(0.3)
+        shots.append(test.shot(f"playing-{i}"))
+    lit = [(h.lit_pixels(h.crop(s, h.LEFTLEVEL, origin)), h.lit_pixels(h.crop(s, h.RIGHTLEVEL, origin)))
+           for s in shots]
+    test.assertGreaterEqual(sum(l > 0 and r > 0 for l, r in lit), 4, f"level meters mostly dark: {lit}")
+    levels = {(h.crop(s, h.LEFTLEVEL, origin).tobytes(), h.crop(s, h.RIGHTLEVEL, origin).tobytes())
+              for s in shots}
+    test.assertGreater(len(levels), 3, "the level meters do not move with the music")
+    return shots
 
 
 def double(a):

@@ -11,7 +11,7 @@ import numpy as np
 import harness as h
 from harness import wait_until
 from test_clicks import yellow
-from test_main_window import double, shown_title
+from test_main_window import check_level_meters_move, double, shown_title
 from wayland import WaylandTestCase, input_regions, region_mask
 
 BACKGROUND = (0x33, 0x55, 0xAA)  # the compositor's solid background
@@ -57,6 +57,8 @@ class WaylandTest(OutlineCase):
         self.assertEqual(win["app_id"], "hollowdisk")
         origin = (win["x"], win["y"])
         self.wait_playing(monitor, start)
+        # What the compositor shows follows the music, not only what the program draws.
+        check_level_meters_move(self, origin)
 
         skin = h.skin_point(self.mask)
         title4 = h.TITLE_LABELS[3]
