@@ -4,6 +4,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include "WaylandSurfaceWriter.h"
 #include "X11WindowWriter.h"
 
 TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
@@ -14,10 +15,18 @@ TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
 TVrControl::~TVrControl() = default;
 
 bool TVrControl::drawOnOwnWindow() {
+    if (drawsOnOwnWindow()) {
+        return true;
+    }
+    if (composesTransparency()) {
+        return false;
+    }
+    // On Wayland the writer comes first: Qt 6.4 never shows what it paints for a native child
+    // window, so the control takes a window only once its pictures have a way to the screen.
+    ownSurface_ = WaylandSurfaceWriter::For(*this);
     // On a scaled screen each picture pixel covers several window pixels: Qt's path enlarges.
-    if (ownWindow_ || composesTransparency() || QGuiApplication::platformName() != "xcb" ||
-        devicePixelRatioF() != 1.0) {
-        return ownWindow_ != nullptr;
+    if (!ownSurface_ && (QGuiApplication::platformName() != "xcb" || devicePixelRatioF() != 1.0)) {
+        return false;
     }
     // Only this control gets a window: by default Qt would give every sibling one too, to keep
     // alien siblings stacked above it visible. The caller knows none lies above it.
@@ -26,17 +35,19 @@ bool TVrControl::drawOnOwnWindow() {
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     setAttribute(Qt::WA_NativeWindow, true);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsStayed);
-    ownWindow_ = X11WindowWriter::For(*this);
-    if (ownWindow_) {
+    if (!ownSurface_) {
+        ownWindow_ = X11WindowWriter::For(*this);
+    }
+    if (drawsOnOwnWindow()) {
         // Qt then sends paint events (exposures) without a painter and leaves the pixels to us.
         setAttribute(Qt::WA_PaintOnScreen, true);
         stale_ = rect();
     }
-    return ownWindow_ != nullptr;
+    return drawsOnOwnWindow();
 }
 
 QPaintEngine* TVrControl::paintEngine() const {
-    return ownWindow_ ? nullptr : QWidget::paintEngine();
+    return drawsOnOwnWindow() ? nullptr : QWidget::paintEngine();
 }
 
 void TVrControl::setColor(const QColor& color) {
@@ -70,7 +81,7 @@ void TVrControl::invalidate(const QRect& area) {
     stale_ |= clipped;
     if (heldUpdates_ == 0) {
         showStale();
-        X11WindowWriter::Flush();
+        flushOwnWindows();
     }
 }
 
@@ -81,7 +92,7 @@ void TVrControl::releaseUpdates() {
 }
 
 void TVrControl::showStale() {
-    if (!ownWindow_) {
+    if (!drawsOnOwnWindow()) {
         update(stale_);
         return;
     }
@@ -92,7 +103,20 @@ void TVrControl::showStale() {
     ensureFrame();
     const QRect area = stale_;
     composeStale();
-    ownWindow_->Put(frame_, area);
+    putOnOwnWindow(area);
+}
+
+void TVrControl::putOnOwnWindow(const QRect& area) {
+    if (ownSurface_) {
+        ownSurface_->Put(frame_, area);
+    } else {
+        ownWindow_->Put(frame_, area);
+    }
+}
+
+void TVrControl::flushOwnWindows() {
+    X11WindowWriter::Flush();
+    WaylandSurfaceWriter::Flush();
 }
 
 TVrUpdateBatch::TVrUpdateBatch(std::initializer_list<TVrControl*> controls) : controls_(controls) {
@@ -105,7 +129,7 @@ TVrUpdateBatch::~TVrUpdateBatch() {
     for (TVrControl* control : controls_) {
         control->releaseUpdates();
     }
-    X11WindowWriter::Flush();
+    TVrControl::flushOwnWindows();
 }
 
 void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {
@@ -159,11 +183,11 @@ void TVrControl::paintEvent(QPaintEvent* event) {
     if (frame_.isNull()) {
         return;
     }
-    if (ownWindow_) {
+    if (drawsOnOwnWindow()) {
         for (const QRect& r : event->region()) {
-            ownWindow_->Put(frame_, r);
+            putOnOwnWindow(r);
         }
-        X11WindowWriter::Flush();
+        flushOwnWindows();
         return;
     }
     QPainter painter(this);

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
+class WaylandSurfaceWriter;
 class X11WindowWriter;
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
@@ -43,7 +44,8 @@ class TVrControl : public QWidget {
 
     // Gives the control a window of its own and writes its picture straight into it, past Qt's
     // backing store: for a control that changes on every tick. Only where the window system can
-    // take the picture as it stands (X11 at scale 1); elsewhere, false and nothing changes.
+    // take the picture as it stands (X11 or Wayland at scale 1); elsewhere, false and nothing
+    // changes.
     // The control's top-level window must exist already, and no sibling without a window of its
     // own may lie above it (it would be hidden under the control's window).
     bool drawOnOwnWindow();
@@ -93,6 +95,10 @@ class TVrControl : public QWidget {
     void releaseUpdates();
     // Asks for the stale area to be shown: a repaint through Qt, or written to the own window.
     void showStale();
+    bool drawsOnOwnWindow() const { return ownWindow_ || ownSurface_; }
+    void putOnOwnWindow(const QRect& area);
+    // Sends what the controls wrote to their own windows: one message to the display server.
+    static void flushOwnWindows();
 
     QColor color_{Qt::black};
     VrOutline outerOutline_ = osOuter;
@@ -100,14 +106,16 @@ class TVrControl : public QWidget {
     QImage frame_;
     QRect stale_;          // bounding rectangle of what must be composed again
     int heldUpdates_ = 0;  // open batches: while above 0, stale_ grows without asking Qt to repaint
-    std::unique_ptr<X11WindowWriter> ownWindow_;  // set while drawn on its own window
+    // At most one is set: while drawn on its own X window, or on its own Wayland surface.
+    std::unique_ptr<X11WindowWriter> ownWindow_;
+    std::unique_ptr<WaylandSurfaceWriter> ownSurface_;
 };
 
 // While one lives, the given controls collect what their writes make stale and ask Qt for one
 // repaint each when it ends. A round of writes (a tick sets 16 spectrum columns) then costs one
 // repaint request per control instead of one per changed value; what is painted is the same.
-// Controls drawn on their own windows are written when it ends, all in one message to the X
-// server.
+// Controls drawn on their own windows are written when it ends, all in one message to the
+// display server.
 class TVrUpdateBatch {
   public:
     explicit TVrUpdateBatch(std::initializer_list<TVrControl*> controls);
