@@ -83,9 +83,12 @@ class WaylandTest(OutlineCase):
         time.sleep(1.0 * h.SLOW)
         sx, sy = h.skin_point(self.mask)
         origin = (win["x"], win["y"])
-        # Each drag: its first step as large as the rest, and a large first step alone.
-        for (dx, dy), steps in (((100, 50), 10), ((-30, 0), 1)):
-            grip = (origin[0] + sx, origin[1] + sy)
+        # Each drag: one gripping a meter (which may have a surface of its own), then on the skin
+        # one with its first step as large as the rest, and a large first step alone.
+        spectrum = h.center(h.SPECTRUM, origin=(0, 0))
+        for (gx, gy), (dx, dy), steps in ((spectrum, (40, 20), 5), ((sx, sy), (100, 50), 10),
+                                          ((sx, sy), (-30, 0), 1)):
+            grip = (origin[0] + gx, origin[1] + gy)
             self.desktop.glide([(grip[0] - 20, grip[1]), grip])
             self.desktop.drag(grip, (grip[0] + dx, grip[1] + dy), steps)
             moved = wait_until(lambda: self.origin(player) != origin and self.origin(player), 5,

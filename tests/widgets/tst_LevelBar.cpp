@@ -194,8 +194,9 @@ class LevelBarTest : public QObject {
     }
 
     // Presses on a meter belong to the window (it starts the window drag there).
-    // Off X11 (here offscreen) a control keeps being painted by Qt, in its parent's window.
-    void drawsOnItsOwnWindowOnlyOnX11() {
+    // Off X11 and Wayland (here offscreen) a control keeps being painted by Qt, in its parent's
+    // window.
+    void drawsOnItsOwnWindowOnlyOnX11OrWayland() {
         QWidget window;
         TVrLevelBar bar(&window);
         window.winId();

@@ -183,11 +183,17 @@ void TVrControl::paintEvent(QPaintEvent* event) {
     if (frame_.isNull()) {
         return;
     }
-    if (drawsOnOwnWindow()) {
+    if (ownSurface_) {
+        // Each write to a surface is a commit: one for the whole exposure.
+        ownSurface_->Put(frame_, event->region().boundingRect());
+        WaylandSurfaceWriter::Flush();
+        return;
+    }
+    if (ownWindow_) {
         for (const QRect& r : event->region()) {
-            putOnOwnWindow(r);
+            ownWindow_->Put(frame_, r);
         }
-        flushOwnWindows();
+        X11WindowWriter::Flush();
         return;
     }
     QPainter painter(this);
