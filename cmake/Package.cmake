@@ -17,8 +17,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # hollowdisk_<version>_<arch>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # SDL2 is loaded at run time (only where no PulseAudio server answers), so dpkg-shlibdeps cannot
-# see it in the program; the package still needs it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0")
+# see it in the program; the package still needs it. The meters reach Qt's Wayland connection
+# through Qt's private interface, which holds only for the Qt release the program was built with.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0, qt6-base-abi (= ${Qt6Core_VERSION})")
 # The skin's labels are set in this face; without it Qt falls back to a wider one.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-urw-base35)
 
