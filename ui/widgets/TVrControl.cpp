@@ -15,7 +15,7 @@ TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
 TVrControl::~TVrControl() = default;
 
 bool TVrControl::drawOnOwnWindow() {
-    if (drawsOnOwnWindow()) {
+    if (ownWindow_) {
         return true;
     }
     if (composesTransparency()) {
@@ -23,9 +23,9 @@ bool TVrControl::drawOnOwnWindow() {
     }
     // On Wayland the writer comes first: Qt 6.4 never shows what it paints for a native child
     // window, so the control takes a window only once its pictures have a way to the screen.
-    ownSurface_ = WaylandSurfaceWriter::For(*this);
+    ownWindow_ = WaylandSurfaceWriter::For(*this);
     // On a scaled screen each picture pixel covers several window pixels: Qt's path enlarges.
-    if (!ownSurface_ && (QGuiApplication::platformName() != "xcb" || devicePixelRatioF() != 1.0)) {
+    if (!ownWindow_ && (QGuiApplication::platformName() != "xcb" || devicePixelRatioF() != 1.0)) {
         return false;
     }
     // Only this control gets a window: by default Qt would give every sibling one too, to keep
@@ -35,19 +35,19 @@ bool TVrControl::drawOnOwnWindow() {
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     setAttribute(Qt::WA_NativeWindow, true);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsStayed);
-    if (!ownSurface_) {
+    if (!ownWindow_) {
         ownWindow_ = X11WindowWriter::For(*this);
     }
-    if (drawsOnOwnWindow()) {
+    if (ownWindow_) {
         // Qt then sends paint events (exposures) without a painter and leaves the pixels to us.
         setAttribute(Qt::WA_PaintOnScreen, true);
         stale_ = rect();
     }
-    return drawsOnOwnWindow();
+    return ownWindow_ != nullptr;
 }
 
 QPaintEngine* TVrControl::paintEngine() const {
-    return drawsOnOwnWindow() ? nullptr : QWidget::paintEngine();
+    return ownWindow_ ? nullptr : QWidget::paintEngine();
 }
 
 void TVrControl::setColor(const QColor& color) {
@@ -92,7 +92,7 @@ void TVrControl::releaseUpdates() {
 }
 
 void TVrControl::showStale() {
-    if (!drawsOnOwnWindow()) {
+    if (!ownWindow_) {
         update(stale_);
         return;
     }
@@ -103,15 +103,7 @@ void TVrControl::showStale() {
     ensureFrame();
     const QRect area = stale_;
     composeStale();
-    putOnOwnWindow(area);
-}
-
-void TVrControl::putOnOwnWindow(const QRect& area) {
-    if (ownSurface_) {
-        ownSurface_->Put(frame_, area);
-    } else {
-        ownWindow_->Put(frame_, area);
-    }
+    ownWindow_->Put(frame_, area);
 }
 
 void TVrControl::flushOwnWindows() {
@@ -183,17 +175,9 @@ void TVrControl::paintEvent(QPaintEvent* event) {
     if (frame_.isNull()) {
         return;
     }
-    if (ownSurface_) {
-        // Each write to a surface is a commit: one for the whole exposure.
-        ownSurface_->Put(frame_, event->region().boundingRect());
-        WaylandSurfaceWriter::Flush();
-        return;
-    }
     if (ownWindow_) {
-        for (const QRect& r : event->region()) {
-            ownWindow_->Put(frame_, r);
-        }
-        X11WindowWriter::Flush();
+        ownWindow_->PutExposed(frame_, event->region());
+        flushOwnWindows();
         return;
     }
     QPainter painter(this);

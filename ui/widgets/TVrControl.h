@@ -9,8 +9,7 @@
 #include <initializer_list>
 #include <memory>
 
-class WaylandSurfaceWriter;
-class X11WindowWriter;
+class OwnWindowWriter;
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
 //
@@ -95,8 +94,6 @@ class TVrControl : public QWidget {
     void releaseUpdates();
     // Asks for the stale area to be shown: a repaint through Qt, or written to the own window.
     void showStale();
-    bool drawsOnOwnWindow() const { return ownWindow_ || ownSurface_; }
-    void putOnOwnWindow(const QRect& area);
     // Sends what the controls wrote to their own windows: one message to the display server.
     static void flushOwnWindows();
 
@@ -106,9 +103,8 @@ class TVrControl : public QWidget {
     QImage frame_;
     QRect stale_;          // bounding rectangle of what must be composed again
     int heldUpdates_ = 0;  // open batches: while above 0, stale_ grows without asking Qt to repaint
-    // At most one is set: while drawn on its own X window, or on its own Wayland surface.
-    std::unique_ptr<X11WindowWriter> ownWindow_;
-    std::unique_ptr<WaylandSurfaceWriter> ownSurface_;
+    // Set while drawn on its own X window or Wayland surface.
+    std::unique_ptr<OwnWindowWriter> ownWindow_;
 };
 
 // While one lives, the given controls collect what their writes make stale and ask Qt for one

@@ -6,6 +6,8 @@
 #include <array>
 #include <memory>
 
+#include "OwnWindowWriter.h"
+
 class QWidget;
 struct wl_buffer;
 
@@ -17,18 +19,22 @@ struct wl_buffer;
 // surface; Qt 6.4 does not flush native child windows to their own surfaces at all. Written
 // here, a tick costs one copy of each changed control's small picture and one commit of its
 // surface; Qt's subsurfaces are desynchronised, so each commit shows at once.
-class WaylandSurfaceWriter {
+class WaylandSurfaceWriter final : public OwnWindowWriter {
   public:
     // A writer for `widget`, whose native window is made when the first picture is written; null
     // where the picture cannot go out as it stands (not Wayland, a scaled screen, no wl_shm).
     static std::unique_ptr<WaylandSurfaceWriter> For(QWidget& widget);
 
-    ~WaylandSurfaceWriter();
+    ~WaylandSurfaceWriter() override;
     WaylandSurfaceWriter(const WaylandSurfaceWriter&) = delete;
     WaylandSurfaceWriter& operator=(const WaylandSurfaceWriter&) = delete;
 
     // Shows `picture` (an RGB32 image of the widget's size), of which `area` changed.
-    void Put(const QImage& picture, const QRect& area);
+    void Put(const QImage& picture, const QRect& area) override;
+    // Each write to a surface is a commit: one for the whole exposure.
+    void PutExposed(const QImage& picture, const QRegion& exposed) override {
+        Put(picture, exposed.boundingRect());
+    }
     // Sends everything written by any writer to the compositor.
     static void Flush();
 
