@@ -61,11 +61,17 @@ class StartAndEndTest(E2ETestCase):
         monitor = self.desktop.record("silence")
         player = self.launch(missing=tuple(h.TRACK_FILES))
         self.wait_main_window(player)
+        # A row lasts one 30 ms tick, so the ten titles go round every 300 ms. A screenshot can take
+        # about that long on a loaded machine and would then find the same row each time: the pauses
+        # between screenshots vary, and sampling goes on until three rows were seen or time is up.
         titles = set()
-        for i in range(12):
+        deadline = time.monotonic() + 10 * h.SLOW
+        i = 0
+        while len(titles) < 3 and time.monotonic() < deadline:
             shot = self.desktop.screenshot(f"stepping-{i}")
             titles.add(shown_title(self, shot, h.WINDOW_POS)[0])
-            time.sleep(0.07)
+            time.sleep(0.05 + 0.037 * (i % 5))
+            i += 1
         self.assertGreaterEqual(len(titles), 3, f"lbl_song does not step through the rows: {titles}")
         # It still answers the pointer: the Info label opens its window.
         skin = h.skin_point(self.mask)
