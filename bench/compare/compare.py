@@ -8,8 +8,13 @@ skin's labels, and, for the player, click on a title -> the new song heard (an X
 monotonic timestamp; the new song is found in the recording by correlating it with an offline
 render). Prints medians over the runs and the player's ratios to openmpt123.
 
+On X11 each round also runs a minimal client that changes one pixel every 30 ms tick
+(bench/xserver, target bench_tick_floor_client; --floor-client names it) and prints what the X
+server spends on it: the floor for any program that shows new values on every tick.
+
     bench/compare/compare.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
                              [--runs 3] [--seconds 8] [--first-sound-only] [--wayland [--pointer PATH]]
+                             [--floor-client PATH]
 
 With --wayland the desktop is a headless sway (no Xwayland) instead of Xvfb + openbox: the player
 runs on Qt's wayland platform, the display server's CPU is sway's, and the pointer is the virtual
@@ -346,6 +351,18 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_poi
     return result
 
 
+def run_floor(client, env, xvfb_pid, seconds):
+    """The X server's CPU (ms/s) while the minimal client ticks."""
+    proc = subprocess.Popen([client], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        per_thread, xserver_ms = cpu_window(proc.pid, xvfb_pid, seconds, [])
+    finally:
+        proc.terminate()
+        proc.wait()
+    return {"xserver_ms": xserver_ms, "process_ms": sum(cpu for cpu, _ in per_thread.values())}
+
+
 def click_changes(pointer, rec, renders):
     """Click -> new song heard, in ms, for each click that could be located in the recording."""
     found = []
@@ -379,6 +396,17 @@ def fmt(value, unit=""):
 
 def ratio(a, b):
     return "" if a is None or b in (None, 0) else f"{a / b:6.2f}x"
+
+
+def report_floor(floor, results):
+    """The X server's cost of the minimal ticking client beside the players'."""
+    cost = median([r["xserver_ms"] for r in floor])
+    own = median([r["process_ms"] for r in floor])
+    print(f"\nA client that changes one pixel per 30 ms tick (median of {len(floor)}): X server"
+          f" {fmt(cost).strip()} ms/s, the client itself {fmt(own).strip()} ms/s")
+    for name in list(results)[:-1]:
+        player = median([r.get("xserver_ms") for r in results[name]])
+        print(f"  {name}: {fmt(player).strip()} ms/s, {ratio(player, cost).strip()} the minimal client's")
 
 
 def report(results, seconds):
@@ -432,6 +460,9 @@ def main():
     parser.add_argument("--wayland", action="store_true", help="a headless sway instead of Xvfb + openbox")
     parser.add_argument("--pointer", default=os.path.join(ROOT, "build", "tests", "e2e", "pointer", "virtual_pointer"),
                         help="the virtual pointer for --wayland")
+    parser.add_argument("--floor-client",
+                        default=os.path.join(ROOT, "build", "bench", "xserver", "bench_tick_floor_client"),
+                        help="the minimal ticking X client (X11 only; skipped when not built)")
     args = parser.parse_args()
     if args.wayland and not os.access(args.pointer, os.X_OK):
         sys.exit(f"compare: no virtual pointer at {args.pointer} (build the virtual_pointer target)")
@@ -468,6 +499,10 @@ def main():
         # machine touch all of them alike.
         contenders = [("player", p, p) for p in programs] + [("openmpt123", None, "openmpt123")]
         results = {name: [] for _, _, name in contenders}
+        floor_client = None
+        if not args.wayland and not args.first_sound_only and os.access(args.floor_client, os.X_OK):
+            floor_client = args.floor_client
+        floor = []
         for i in range(args.runs):
             for kind, program, name in contenders:
                 r = run_once(kind, program, module, env, xvfb_pid, args.seconds, renders,
@@ -476,7 +511,13 @@ def main():
                 print(f"run {i + 1} {name}: " + ", ".join(
                     f"{k} {v:.1f}" for k, v in r.items() if isinstance(v, float)), flush=True)
                 time.sleep(0.5)
+            if floor_client:
+                floor.append(run_floor(floor_client, env, xvfb_pid, args.seconds))
+                print(f"run {i + 1} floor client: " + ", ".join(f"{k} {v:.1f}" for k, v in floor[-1].items()),
+                      flush=True)
         report(results, args.seconds)
+        if floor:
+            report_floor(floor, results)
     finally:
         subprocess.run([services, "stop", state], check=False)
         shutil.rmtree(state, ignore_errors=True)
