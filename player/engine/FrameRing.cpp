@@ -2,27 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
 
 namespace hollow {
 
 FrameRing::FrameRing()
-    : frames_(static_cast<std::size_t>(kCapacityFrames), 0),
+    : samples_(static_cast<std::size_t>(kCapacityFrames) * 2, 0.0f),
       orders_(static_cast<std::size_t>(kCapacityFrames), 0) {}
 
 void FrameRing::Append(const float* stereo, int frames, std::uint16_t order) {
-    static_assert(sizeof(std::uint64_t) == 2 * sizeof(float));
     std::int64_t at = written_.load(std::memory_order_relaxed);
     // Release stores below carry the claim to any reader that sees one of them.
     claimed_.store(at + frames, std::memory_order_relaxed);
-    std::uint64_t* const words = frames_.data();
-    std::uint16_t* const orders = orders_.data();
     for (int i = 0; i < frames; ++i, ++at) {
         const auto slot = static_cast<std::size_t>(at & kMask);
-        std::uint64_t word = 0;
-        std::memcpy(&word, stereo + 2 * i, sizeof word);
-        std::atomic_ref(words[slot]).store(word, std::memory_order_release);
-        std::atomic_ref(orders[slot]).store(order, std::memory_order_release);
+        std::atomic_ref(samples_[slot * 2]).store(stereo[2 * i], std::memory_order_release);
+        std::atomic_ref(samples_[slot * 2 + 1]).store(stereo[2 * i + 1], std::memory_order_release);
+        std::atomic_ref(orders_[slot]).store(order, std::memory_order_release);
     }
     written_.store(at, std::memory_order_release);
 }
@@ -41,19 +36,15 @@ bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
     if (!Complete(end) || !Unclaimed(firstStored)) {
         return false;
     }
-    const auto silent = static_cast<std::size_t>(std::min(firstStored, end) - first);
-    std::fill_n(stereo, 2 * silent, 0.0f);
-    float* out = stereo + 2 * silent;
-    std::uint64_t* const words = frames_.data();
-    // The stored frames in at most two runs of slots: up to the ring's end, then from its start.
-    for (std::int64_t frame = firstStored; frame < end;) {
-        const std::int64_t slot = frame & kMask;
-        const std::int64_t run = std::min(end - frame, kCapacityFrames - slot);
-        for (std::int64_t i = slot; i < slot + run; ++i, out += 2) {
-            const std::uint64_t word = std::atomic_ref(words[i]).load(std::memory_order_acquire);
-            std::memcpy(out, &word, sizeof word);
+    for (std::int64_t frame = first; frame < end; ++frame) {
+        float* out = stereo + (frame - first) * 2;
+        if (frame < 0) {
+            out[0] = out[1] = 0.0f;
+        } else {
+            const auto slot = static_cast<std::size_t>(frame & kMask);
+            out[0] = std::atomic_ref(samples_[slot * 2]).load(std::memory_order_acquire);
+            out[1] = std::atomic_ref(samples_[slot * 2 + 1]).load(std::memory_order_acquire);
         }
-        frame += run;
     }
     return Unclaimed(firstStored);
 }

@@ -16,8 +16,6 @@ namespace hollow {
 // acquires `written_` (everything below it is complete), copies with acquire loads and then looks
 // at `claimed_`: had any load seen a value of a later lap, that lap's claim, stored before it,
 // would be visible, and the copy is refused. On x86 these orders cost nothing over plain moves.
-// A frame's two samples share one 64-bit word, so it takes one atomic store and one atomic load
-// (atomics are never merged or vectorised, so their count is what a copy costs).
 class FrameRing {
   public:
     static constexpr int kCapacityFrames = 1 << 16;  // about 1.5 s at the output rate
@@ -49,8 +47,7 @@ class FrameRing {
     bool Unclaimed(std::int64_t first) const;
 
     // Mutable because readers load them through std::atomic_ref, which needs a non-const object.
-    // Each word holds a frame's left and right sample as they lie in an interleaved buffer.
-    mutable std::vector<std::uint64_t> frames_;
+    mutable std::vector<float> samples_;
     mutable std::vector<std::uint16_t> orders_;
     std::atomic<std::int64_t> claimed_{0};
     std::atomic<std::int64_t> written_{0};

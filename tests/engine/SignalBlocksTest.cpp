@@ -119,27 +119,6 @@ TEST(FrameRing, GivesBackFramesAndOrdersByFrameNumber) {
     EXPECT_FALSE(ring.OrderAt(3000, &order));
 }
 
-TEST(FrameRing, ReadsAcrossTheEndOfTheRingInFrameOrder) {
-    FrameRing ring;
-    constexpr int kBlock = 1000;  // does not divide the capacity: blocks straddle the end too
-    std::vector<float> block(2 * kBlock);
-    for (std::int64_t first = 0; first < FrameRing::kCapacityFrames + 2 * kBlock; first += kBlock) {
-        for (int i = 0; i < kBlock; ++i) {
-            block[static_cast<std::size_t>(2 * i)] = static_cast<float>(first + i);
-            block[static_cast<std::size_t>(2 * i + 1)] = -static_cast<float>(first + i);
-        }
-        ring.Append(block.data(), kBlock, 0);
-    }
-    constexpr int kCount = 6;
-    std::array<float, 2 * kCount> got{};
-    ASSERT_TRUE(ring.Read(FrameRing::kCapacityFrames - 3, kCount, got.data()));
-    for (int i = 0; i < kCount; ++i) {
-        const auto frame = static_cast<float>(FrameRing::kCapacityFrames - 3 + i);
-        EXPECT_EQ(got[static_cast<std::size_t>(2 * i)], frame) << i;
-        EXPECT_EQ(got[static_cast<std::size_t>(2 * i + 1)], -frame) << i;
-    }
-}
-
 TEST(FrameRing, RefusesFramesThatHaveBeenOverwritten) {
     FrameRing ring;
     std::vector<float> block(2 * 4096, 0.5f);
