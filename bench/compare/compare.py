@@ -336,14 +336,18 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_poi
             pointer.close()
         result["peak_rss_mb"] = max(result.get("peak_rss_play_mb", 0), status_kb(proc.pid, "VmHWM") / 1024)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        end_process(proc)
         rec.stop()
     return result
+
+
+def end_process(proc):
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def click_changes(pointer, rec, renders):

@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import compare  # noqa: E402  (services, per-thread CPU, thread roles)
+import compare  # noqa: E402  (services, per-thread CPU, thread roles, ending a program)
 
 SETTLE_S = 2.0  # start-up and the first song's load are not part of a tick's cost
 
@@ -32,15 +32,6 @@ SETTLE_S = 2.0  # start-up and the first song's load are not part of a tick's co
 def launch(program, env):
     return subprocess.Popen([program], cwd=os.path.join(compare.ROOT, "album"), env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
-def end(proc):
-    proc.terminate()
-    try:
-        proc.wait(5)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
 
 
 def by_role(pid, before, after, span):
@@ -68,7 +59,7 @@ def one_round(programs, env, seconds, flip):
         return [by_role(procs[p].pid, before[p], after[p], span) for p in programs]
     finally:
         for proc in procs.values():
-            end(proc)
+            compare.end_process(proc)
 
 
 def main():
