@@ -7,7 +7,8 @@
 // For a timer, enabled means ticking: it follows the widget's own enabled state, so it stops
 // however it is disabled (directly, through a QWidget*, or with its window).
 // The timer is the widget's own (startTimer/timerEvent) rather than a QTimer beside it: a tick
-// is then one event and one signal, where a QTimer would add a second signal in between.
+// is then one event and one signal, and a timer Qt refuses shows as id 0 (a QTimer would call
+// such a timer active).
 class TTimer : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int Interval READ interval WRITE setInterval)
