@@ -341,14 +341,18 @@ def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_poi
             pointer.close()
         result["peak_rss_mb"] = max(result.get("peak_rss_play_mb", 0), status_kb(proc.pid, "VmHWM") / 1024)
     finally:
-        proc.terminate()
-        try:
-            proc.wait(5)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        end_process(proc)
         rec.stop()
     return result
+
+
+def end_process(proc):
+    proc.terminate()
+    try:
+        proc.wait(5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def run_floor(client, env, xvfb_pid, seconds):
@@ -358,8 +362,7 @@ def run_floor(client, env, xvfb_pid, seconds):
         time.sleep(1.0)
         per_thread, xserver_ms = cpu_window(proc.pid, xvfb_pid, seconds, [])
     finally:
-        proc.terminate()
-        proc.wait()
+        end_process(proc)
     return {"xserver_ms": xserver_ms, "process_ms": sum(cpu for cpu, _ in per_thread.values())}
 
 
@@ -449,6 +452,37 @@ def report(results, seconds):
                 print(f"  [{i + 1}] {role:24s} {cpu:8.2f} ms/s {wake:8.1f} /s")
 
 
+SERVICES = os.path.join(ROOT, "scripts", "services")
+
+
+def start_services(state, wayland):
+    """A private display server and sound server; answers the players' environment and the
+    display server's pid."""
+    services_env = dict(os.environ)
+    services_env.pop("WAYLAND_DISPLAY", None)
+    services_env["SERVICES_DISPLAY"] = "wayland" if wayland else "x11"
+    subprocess.run([SERVICES, "start", state], check=True, env=services_env)
+    env = dict(os.environ)
+    with open(os.path.join(state, "env")) as f:
+        for line in f:
+            key, _, value = line.removeprefix("export ").strip().partition("=")
+            env[key] = value
+    if wayland:
+        env.pop("DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "wayland"
+    else:
+        env.pop("WAYLAND_DISPLAY", None)
+        env["QT_QPA_PLATFORM"] = "xcb"
+    with open(os.path.join(state, "sway.pid" if wayland else "xvfb.pid")) as f:
+        server_pid = int(f.read().split()[0])  # "PID NAME"
+    return env, server_pid
+
+
+def stop_services(state):
+    subprocess.run([SERVICES, "stop", state], check=False)
+    shutil.rmtree(state, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--program", action="append",
@@ -472,25 +506,8 @@ def main():
             sys.exit(f"compare: no player at {program} (build the Hollowdisk target)")
 
     state = tempfile.mkdtemp(prefix="hollow-compare-")
-    services = os.path.join(ROOT, "scripts", "services")
-    services_env = dict(os.environ)
-    services_env.pop("WAYLAND_DISPLAY", None)
-    services_env["SERVICES_DISPLAY"] = "wayland" if args.wayland else "x11"
-    subprocess.run([services, "start", state], check=True, env=services_env)
     try:
-        env = dict(os.environ)
-        with open(os.path.join(state, "env")) as f:
-            for line in f:
-                key, _, value = line.removeprefix("export ").strip().partition("=")
-                env[key] = value
-        if args.wayland:
-            env.pop("DISPLAY", None)
-            env["QT_QPA_PLATFORM"] = "wayland"
-        else:
-            env.pop("WAYLAND_DISPLAY", None)
-            env["QT_QPA_PLATFORM"] = "xcb"
-        with open(os.path.join(state, "sway.pid" if args.wayland else "xvfb.pid")) as f:
-            xvfb_pid = int(f.read().split()[0])  # "PID NAME"
+        env, xvfb_pid = start_services(state, args.wayland)
         module = os.path.join(ROOT, "album", harness.TRACK_FILES[0])
         renders = {}
         for song in set(CLICK_SONGS):
@@ -519,8 +536,7 @@ def main():
         if floor:
             report_floor(floor, results)
     finally:
-        subprocess.run([services, "stop", state], check=False)
-        shutil.rmtree(state, ignore_errors=True)
+        stop_services(state)
 
 
 if __name__ == "__main__":

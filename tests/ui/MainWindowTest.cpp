@@ -2,6 +2,7 @@
 // outline, the fonts, and the pointer rules (hover highlight, click versus drag, overlaps).
 #include <algorithm>
 #include <iterator>
+#include <thread>
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -70,6 +71,24 @@ class MainWindowTest : public QObject {
         QVERIFY(!timer->Ticking());
         form_->setEnabled(true);
         QVERIFY(timer->Ticking());
+    }
+
+    // A timer that cannot be had is an error, never a timer that silently does not tick. Qt
+    // refuses a timer asked for from a thread other than the widget's.
+    void armingWhenNoTimerCanBeHadIsAnError() {
+        TTimer timer;
+        timer.setInterval(0);
+        QVERIFY(!timer.Ticking());
+        QString error;
+        std::thread([&] {
+            try {
+                timer.setInterval(30);
+            } catch (const EOutOfResources& e) {
+                error = QString::fromUtf8(e.what());
+            }
+        }).join();
+        QCOMPARE(error, QStringLiteral("Not enough timers available"));
+        QVERIFY(!timer.Ticking());
     }
 
     void timerIsArmedByTheLayoutAndTicksIntoTheRealWidgets() {

@@ -1,6 +1,7 @@
 #include "WindowTimer.h"
 
 #include <QEvent>
+#include <QTimerEvent>
 
 #include "Errors.h"
 #include "HandlerGuard.h"
@@ -9,11 +10,6 @@ TTimer::TTimer(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(0, 0, 0, 0);
     hide();
-    // Ticks are due at the interval, not coalesced into the desktop's coarser wake-ups.
-    timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] {
-        hollow::RunHandler([this] { emit Timer(); }, hollow::ReportHandlerErrorLater);
-    });
     Rearm();
 }
 
@@ -30,13 +26,25 @@ void TTimer::changeEvent(QEvent* event) {
     }
 }
 
+void TTimer::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != timerId_) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    hollow::RunHandler([this] { emit Timer(); }, hollow::ReportHandlerErrorLater);
+}
+
 void TTimer::Rearm() {
-    timer_.stop();
+    if (timerId_ != 0) {
+        killTimer(timerId_);
+        timerId_ = 0;
+    }
     if (!isEnabled() || interval_ <= 0) {
         return;
     }
-    timer_.start(interval_);
-    if (!timer_.isActive()) {
+    // Ticks are due at the interval from now, not coalesced into the desktop's coarser wake-ups.
+    timerId_ = startTimer(interval_, Qt::PreciseTimer);
+    if (timerId_ == 0) {
         throw EOutOfResources("Not enough timers available");
     }
 }
