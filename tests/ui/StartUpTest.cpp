@@ -109,7 +109,7 @@ class StartUpTest : public QObject {
         QFile::remove("readme.nfo");
         log_.clear();
         boxes_.clear();
-        // As in a program just started: the windows get the icon while it starts.
+        // Each run starts as a fresh program does, with no icon given to the windows yet.
         QApplication::setWindowIcon(QIcon());
         app()->SetErrorPresenter([this](const QString& caption, const QString& text) {
             boxes_ << caption + " | " + text;

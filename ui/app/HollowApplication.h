@@ -53,7 +53,7 @@ class HollowApplication : public QApplication {
   private:
     BoxPresenter errorPresenter_;
     BoxPresenter fatalPresenter_;
-    QIcon icon_;
+    QIcon icon_;  // decoded as the application starts, given to the windows later
     // The skin's pictures, decoded while the application sets itself up and the main window is
     // being built; started as soon as the toolkit is (image reading needs it).
     ImageFilesAhead skinPictures_;
