@@ -1,5 +1,6 @@
 """The main window as it comes up: placed, cut to its outline, labelled, playing song 1 and showing it."""
 
+import os
 import time
 import unittest
 
@@ -33,6 +34,18 @@ class MainWindowTest(E2ETestCase):
         # clear and to carry on every repaint.
         self.assertEqual(win["window"].get_geometry().depth, self.desktop.dpy.screen().root_depth,
                          "the window has an alpha channel")
+        # The task bar's icon is the program's, although it reaches the window only after the
+        # window was made.
+        icon = np.asarray(h.Image.open(os.path.join(h.RESOURCES, "icon.png")).convert("RGBA")).astype(np.int32)
+        prop = win["window"].get_full_property(self.desktop.dpy.intern_atom("_NET_WM_ICON"), h.Xatom.CARDINAL)
+        self.assertIsNotNone(prop, "the main window has no _NET_WM_ICON")
+        values = np.asarray(prop.value, dtype=np.uint64)
+        self.assertEqual((int(values[0]), int(values[1])), (icon.shape[1], icon.shape[0]), "icon size")
+        argb = values[2:2 + icon.shape[0] * icon.shape[1]].reshape(icon.shape[:2])
+        shown = np.stack([(argb >> s) & 0xFF for s in (16, 8, 0, 24)], axis=2).astype(np.int32)
+        self.assertTrue(np.array_equal(shown[..., 3], icon[..., 3]), "icon's alpha differs")
+        solid = icon[..., 3] >= 64  # fainter pixels lose colour precision on the way through Qt
+        self.assertLessEqual(int(np.abs(shown - icon)[solid].max()), 3, "icon's colours differ")
 
         time.sleep(1.0 * h.SLOW)
         shot = self.shot("outline")

@@ -130,6 +130,41 @@ class RulesTest : public QObject {
         QVERIFY(outline.contains(QPoint(7, 1)));
     }
 
+    void outlineOfAOneBitMaskIsThatOfItsColours_data() {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QList<QRgb>>("colours");
+        const QRgb black = qRgb(0, 0, 0);
+        const QRgb white = qRgb(255, 255, 255);
+        const QRgb nearBlack = qRgb(0, 0, 1);
+        for (const QImage::Format format : {QImage::Format_Mono, QImage::Format_MonoLSB}) {
+            const char* order = format == QImage::Format_Mono ? "first bit high" : "first bit low";
+            QTest::addRow("%s, white listed first", order) << format << QList<QRgb>{white, black};
+            QTest::addRow("%s, black listed first", order) << format << QList<QRgb>{black, white};
+            QTest::addRow("%s, near black and white", order)
+                << format << QList<QRgb>{nearBlack, white};
+            QTest::addRow("%s, both black (one with alpha)", order)
+                << format << QList<QRgb>{qRgba(0, 0, 0, 0), black};
+        }
+    }
+    void outlineOfAOneBitMaskIsThatOfItsColours() {
+        QFETCH(QImage::Format, format);
+        QFETCH(QList<QRgb>, colours);
+        // 13 wide, so that rows end inside a byte; runs touch both edges.
+        QImage mask(13, 6, format);
+        mask.setColorTable(colours);
+        unsigned bits = 0x2F5A3u;
+        for (int y = 0; y < mask.height(); ++y) {
+            for (int x = 0; x < mask.width(); ++x) {
+                bits = bits * 1103515245u + 12345u;
+                mask.setPixel(x, y, (bits >> 16) & 1u);
+            }
+        }
+        const QRegion outline = hollow::OutlineFromMask(mask);
+        const QRegion fromColours =
+            hollow::OutlineFromMask(mask.convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(outline, fromColours);
+    }
+
     void picturesReadAheadAreThePicturesReadDirectly() {
         hollow::LoadSkinResources();
         const QString skin = QStringLiteral(":/skin/skin.bmp");

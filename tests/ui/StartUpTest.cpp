@@ -1,6 +1,8 @@
 // The program's start-up, halt, fatal error and shutdown, run with the fake sound library.
 #include <QDir>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -13,6 +15,7 @@
 #include "Errors.h"
 #include "Forms.h"
 #include "HollowApplication.h"
+#include "ImageFile.h"
 #include "RecordingSoundLibrary.h"
 #include "ShowWindow.h"
 #include "SkinLabel.h"
@@ -25,6 +28,16 @@
 using hollow::testing::RecordingSoundLibrary;
 
 namespace {
+
+// The program's icon, as the task bar and title bars get it.
+bool IsProgramIcon(const QIcon& icon) {
+    const QImage picture = hollow::ReadImageFile(QStringLiteral(":/skin/icon.png"));
+    return !icon.isNull() && !picture.isNull() &&
+           icon.pixmap(picture.size())
+                   .toImage()
+                   .convertToFormat(QImage::Format_ARGB32_Premultiplied) ==
+               picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 int VisibleWindows() {
     const auto windows = QApplication::topLevelWidgets();
@@ -53,10 +66,14 @@ class LoggingSoundLibrary : public RecordingSoundLibrary {
 class LoggingFactory : public hollow::WindowFactory {
   public:
     explicit LoggingFactory(QStringList& log) : log_(log) {}
+    bool failForm1 = false;
     bool failForm2 = false;
 
     TForm1* CreateForm1(hollow::SoundLibrary& sound) override {
         log_ << "create Form1";
+        if (failForm1) {
+            throw EInvalidGraphic("Cannot read the picture :/skin/skin.bmp");
+        }
         return Watch(WindowFactory::CreateForm1(sound), "Form1");
     }
     TForm2* CreateForm2() override {
@@ -92,6 +109,8 @@ class StartUpTest : public QObject {
         QFile::remove("readme.nfo");
         log_.clear();
         boxes_.clear();
+        // Each run starts as a fresh program does, with no icon given to the windows yet.
+        QApplication::setWindowIcon(QIcon());
         app()->SetErrorPresenter([this](const QString& caption, const QString& text) {
             boxes_ << caption + " | " + text;
         });
@@ -113,6 +132,10 @@ class StartUpTest : public QObject {
                         .arg(Form1->isVisible())
                         .arg(static_cast<QWidget*>(Form2)->isVisible())
                         .arg(static_cast<QWidget*>(Form3)->isVisible());
+            log_ << QStringLiteral("icons: Form1 %1, Form2 %2, Form3 %3")
+                        .arg(IsProgramIcon(Form1->windowIcon()))
+                        .arg(IsProgramIcon(static_cast<QWidget*>(Form2)->windowIcon()))
+                        .arg(IsProgramIcon(static_cast<QWidget*>(Form3)->windowIcon()));
             // Closing Info or Cover only hides them, also with the main window minimised.
             Form1->showMinimized();
             for (QWidget* window : {static_cast<QWidget*>(Form2), static_cast<QWidget*>(Form3)}) {
@@ -130,11 +153,12 @@ class StartUpTest : public QObject {
 
         QCOMPARE(hollow::RunProgram(*app(), sound, factory), 0);
 
-        QCOMPARE(log_, QStringList({"create Form1", "Init", "create Form2", "create Form3",
-                                    "running: Form1 1, Form2 0, Form3 0",
-                                    "still running, Form2 0, Form3 0", "destroyed Form3",
-                                    "destroyed Form2", "Free with 0 windows visible",
-                                    "destroyed Form1"}));
+        QCOMPARE(
+            log_,
+            QStringList({"create Form1", "Init", "create Form2", "create Form3",
+                         "running: Form1 1, Form2 0, Form3 0", "icons: Form1 1, Form2 1, Form3 1",
+                         "still running, Form2 0, Form3 0", "destroyed Form3", "destroyed Form2",
+                         "Free with 0 windows visible", "destroyed Form1"}));
         QVERIFY(boxes_.isEmpty());
         QVERIFY(Form1 == nullptr && Form2 == nullptr && Form3 == nullptr);
         // The album started by itself, and nothing ticked after the quit.
@@ -201,6 +225,27 @@ class StartUpTest : public QObject {
                                 "ui_startup_tests at "),
                  qPrintable(box));
         QVERIFY2(box.endsWith(".\nOwner must be a TForm!."), qPrintable(box));
+    }
+
+    void aMainWindowThatCannotBeBuiltEndsTheProgramWithTheIconOnItsBox() {
+        WriteReadme("x\r\n");
+        LoggingSoundLibrary sound(log_);
+        LoggingFactory factory(log_);
+        factory.failForm1 = true;
+        bool boxHasIcon = false;
+        app()->SetFatalPresenter([&](const QString& caption, const QString& text) {
+            boxes_ << caption + " | " + text;
+            boxHasIcon = IsProgramIcon(QApplication::windowIcon());
+        });
+
+        QCOMPARE(hollow::RunProgram(*app(), sound, factory), 1);
+
+        QCOMPARE(log_, QStringList{"create Form1"});
+        QVERIFY(sound.calls.empty());
+        QCOMPARE(boxes_.size(), 1);
+        QVERIFY2(boxes_.first().startsWith("Application Error | Exception EInvalidGraphic"),
+                 qPrintable(boxes_.first()));
+        QVERIFY(boxHasIcon);
     }
 
     void errorsInTicksAndClicksAreShownAndTheProgramGoesOn() {

@@ -57,8 +57,12 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     setQuitOnLastWindowClosed(false);
     RegisterSkinFonts();
     LoadSkinResources();
-    // The task bar's button and the title bars of the Info and Cover windows.
-    setWindowIcon(QIcon(QPixmap::fromImage(ReadImageFile(QStringLiteral(":/skin/icon.png")))));
+    // Decoded now, while the picture thread decodes the skin; the windows get it later.
+    icon_ = QIcon(QPixmap::fromImage(ReadImageFile(QStringLiteral(":/skin/icon.png"))));
+}
+
+void HollowApplication::GiveWindowsTheIcon() {
+    setWindowIcon(icon_);
 }
 
 HollowApplication* HollowApplication::Instance() {

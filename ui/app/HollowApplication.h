@@ -4,6 +4,7 @@
 #include <functional>
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 
 #include "ImageFile.h"
@@ -34,6 +35,13 @@ class HollowApplication : public QApplication {
     // The box of an error that ends the program ("Application Error"); returns the exit code.
     int ShowFatalError(const std::exception_ptr& error);
 
+    // The task bar's button and the title bars of the windows and error boxes: every window,
+    // present and to come, gets the program's icon. Called once the main window is built and before
+    // anything shows: the main window's native window is made while its layout is built, before
+    // its timer is armed, and an icon set by then would go to the window system with it (two
+    // copies of a 256-pixel icon, half a megabyte, which the X server must take in first).
+    void GiveWindowsTheIcon();
+
     void SetErrorPresenter(BoxPresenter presenter) { errorPresenter_ = std::move(presenter); }
     void SetFatalPresenter(BoxPresenter presenter) { fatalPresenter_ = std::move(presenter); }
 
@@ -45,6 +53,7 @@ class HollowApplication : public QApplication {
   private:
     BoxPresenter errorPresenter_;
     BoxPresenter fatalPresenter_;
+    QIcon icon_;  // decoded as the application starts, given to the windows later
     // The skin's pictures, decoded while the application sets itself up and the main window is
     // being built; started as soon as the toolkit is (image reading needs it).
     ImageFilesAhead skinPictures_;

@@ -84,8 +84,12 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     try {
         Form1 = factory.CreateForm1(sound);
     } catch (...) {
+        app.GiveWindowsTheIcon();
         return app.ShowFatalError(std::current_exception());
     }
+    // Only now that the main window's native window exists: given earlier, the icon would go to
+    // the window system with it, before the main window's timer is armed.
+    app.GiveWindowsTheIcon();
 
     // The desktop's fonts are looked up on a thread of their own while the main window gets its
     // native window: the first label to measure its text then finds them ready instead of
