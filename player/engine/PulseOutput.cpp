@@ -2,6 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace hollow {
@@ -29,6 +32,24 @@ std::string Failure(const char* what, pa_context* context) {
 
 }  // namespace
 
+PulseOutput::PulseOutput(AudioSource& source)
+    : source_(source), startingFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+PulseOutput::~PulseOutput() {
+    Close();
+    if (startingFd_ >= 0) {
+        ::close(startingFd_);
+    }
+}
+
+void PulseOutput::SoundStarting() {
+    if (startingFd_ >= 0 && open_.load()) {
+        const std::uint64_t one = 1;
+        // Full or failing only if nobody reads it, in which case nobody needs the wake either.
+        [[maybe_unused]] const ssize_t written = ::write(startingFd_, &one, sizeof one);
+    }
+}
+
 bool PulseOutput::Open(int rate, std::string* reason) {
     Close();
     rate_ = rate;
@@ -45,6 +66,21 @@ bool PulseOutput::Open(int rate, std::string* reason) {
         return false;
     }
     pa_threaded_mainloop_lock(mainloop_);
+    underflows_.store(0);
+    // Nothing is queued until sound starts (SoundStarting): the first sound then goes out on an
+    // empty queue instead of behind the silence a stream otherwise keeps queued until it comes.
+    // The server's first request, which may come while connecting, waits until then.
+    if (startingFd_ >= 0) {
+        std::uint64_t stale = 0;  // a wake meant for an earlier opening
+        [[maybe_unused]] const ssize_t drained = ::read(startingFd_, &stale, sizeof stale);
+        const auto onStarting = [](pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int /*fd*/,
+                                   pa_io_event_flags_t /*flags*/, void* self) {
+            static_cast<PulseOutput*>(self)->OnSoundStarting();
+        };
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+        startingEvent_ = api->io_new(api, startingFd_, PA_IO_EVENT_INPUT, onStarting, this);
+    }
+    holding_ = startingEvent_ != nullptr;  // without a wake, queued from the start as usual
     const bool connected = Connect(rate, reason);
     if (connected) {
         open_.store(true);
@@ -91,7 +127,7 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         }
         pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::OnWritable, this);
-        pa_stream_set_underflow_callback(stream_, &PulseOutput::OnStreamRestarted, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::OnUnderflow, this);
         pa_stream_set_started_callback(stream_, &PulseOutput::OnStreamRestarted, this);
         const auto periodBytes = static_cast<std::uint32_t>(period_.size() * sizeof(float));
         pa_buffer_attr buffer{};
@@ -144,6 +180,11 @@ void PulseOutput::Close() {
     }
     // Under the mainloop's lock no callback runs; once its thread has stopped, none ever will.
     pa_threaded_mainloop_lock(mainloop_);
+    if (startingEvent_ != nullptr) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+        api->io_free(startingEvent_);
+        startingEvent_ = nullptr;
+    }
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -195,6 +236,11 @@ void PulseOutput::OnTimeout(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
     pa_threaded_mainloop_signal(output->mainloop_, 0);
 }
 
+void PulseOutput::OnUnderflow(pa_stream* stream, void* self) {
+    static_cast<PulseOutput*>(self)->underflows_.fetch_add(1);
+    OnStreamRestarted(stream, self);
+}
+
 void PulseOutput::OnStreamRestarted(pa_stream* stream, void* /*self*/) {
     // After an underrun the server's clock and ours part; ask for fresh timing at once rather
     // than at the next automatic report, which comes only every second or so.
@@ -204,15 +250,51 @@ void PulseOutput::OnStreamRestarted(pa_stream* stream, void* /*self*/) {
 }
 
 void PulseOutput::OnWritable(pa_stream* /*stream*/, std::size_t bytes, void* self) {
-    static_cast<PulseOutput*>(self)->WritePeriods(bytes);
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!output->holding_) {
+        output->WritePeriods(bytes);
+    }
 }
 
-void PulseOutput::WritePeriods(std::size_t writable) {
+void PulseOutput::OnSoundStarting() {
+    std::uint64_t count = 0;
+    if (::read(startingFd_, &count, sizeof count) != sizeof count || !holding_ ||
+        stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return;
+    }
+    holding_ = false;
+    // PulseAudio starts a stream that has not played yet by rewriting what its sink has mixed
+    // ahead (a rewind), so the sound is heard at once. A monitor of the sink has recorded that
+    // span as silence already and loses the sound's start over it (measured on a null sink: up
+    // to 4.8 ms of its 5.8 ms latency). A lead of silence as long as the sink's latency is what
+    // the rewind rewrites instead.
+    std::int64_t leadFrames = kAskedFrames;
+    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream_)) {
+        leadFrames = static_cast<std::int64_t>(
+            (timing->configured_sink_usec * static_cast<pa_usec_t>(rate_) + PA_USEC_PER_SEC - 1) /
+            PA_USEC_PER_SEC);
+    }
+    leadFrames = std::min<std::int64_t>(leadFrames, kPeriodFrames);
+    // What the server asked for while nothing was written, and a period at least, after the lead:
+    // enough to start the stream however long the lead.
+    const std::size_t asked = pa_stream_writable_size(stream_);
+    if (asked == static_cast<std::size_t>(-1)) {
+        return;  // the stream is failing; its state callback reports the loss
+    }
+    std::fill(period_.begin(), period_.end(), 0.0f);
+    if (leadFrames > 0 && pa_stream_write(stream_, period_.data(),
+                                          static_cast<std::size_t>(leadFrames) * 2 * sizeof(float),
+                                          nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+        return;
+    }
+    WritePeriods(std::max(asked, period_.size() * sizeof(float)), leadFrames);
+}
+
+void PulseOutput::WritePeriods(std::size_t writable, std::int64_t writtenFrames) {
     const std::size_t periodBytes = period_.size() * sizeof(float);
     // Whole periods, as the source renders them, whenever the server has room for what it asks
     // for at a time: the queue then runs at most half a period over its target.
     auto wanted = static_cast<std::int64_t>(writable);
-    std::int64_t writtenFrames = 0;
     while (wanted >= writeAtBytes_) {
         pa_usec_t usec = 0;
         int negative = 0;
