@@ -138,8 +138,10 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         buffer.minreq = kAskedFrames * frameBytes;
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         lastLatency_ = 0;
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        played_ = ReportedPlayback(rate);
+        lastReportUsec_ = 0;
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             return fail("cannot play on the PulseAudio server");
         }
@@ -241,9 +243,10 @@ void PulseOutput::OnUnderflow(pa_stream* stream, void* self) {
     OnStreamRestarted(stream, self);
 }
 
-void PulseOutput::OnStreamRestarted(pa_stream* stream, void* /*self*/) {
+void PulseOutput::OnStreamRestarted(pa_stream* stream, void* self) {
     // After an underrun the server's clock and ours part; ask for fresh timing at once rather
     // than at the next automatic report, which comes only every second or so.
+    static_cast<PulseOutput*>(self)->played_.Reset();
     if (pa_operation* update = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
         pa_operation_unref(update);
     }
@@ -290,19 +293,53 @@ void PulseOutput::OnSoundStarting() {
     WritePeriods(std::max(asked, period_.size() * sizeof(float)), leadFrames);
 }
 
+std::int64_t PulseOutput::ReportedLatency() {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index_corrupt != 0 || timing->write_index_corrupt != 0) {
+        return -1;
+    }
+    constexpr std::int64_t kFrameBytes = 2 * sizeof(float);
+    // The write index counts what was written since the report too.
+    const std::int64_t written = timing->write_index / kFrameBytes;
+    const auto framesIn = [this](std::int64_t usec) {
+        return usec * rate_ / static_cast<std::int64_t>(PA_USEC_PER_SEC);
+    };
+    const std::int64_t sink = framesIn(static_cast<std::int64_t>(timing->sink_usec));
+    const std::int64_t heardThen = timing->read_index / kFrameBytes - sink;
+    if (timing->playing == 0) {
+        // Held, filling up before the start, or run dry: nothing moves until it plays.
+        played_.Reset();
+        return std::max(written - heardThen, sink);
+    }
+    // The report's moment is a wall-clock time (the server's, or ours where the clocks differ).
+    const auto reportUsec = static_cast<std::int64_t>(pa_timeval_load(&timing->timestamp));
+    if (reportUsec != lastReportUsec_ || !played_.Known()) {
+        lastReportUsec_ = reportUsec;
+        played_.OnReport(reportUsec, heardThen);
+    }
+    timeval now{};
+    pa_gettimeofday(&now);
+    const auto nowUsec = static_cast<std::int64_t>(pa_timeval_load(&now));
+    const std::int64_t ahead = written - played_.HeardAt(nowUsec);
+    if (ahead <= sink && framesIn(nowUsec - reportUsec) > kPeriodFrames) {
+        // By a report older than a period the queue has run out: the server ran dry, or the
+        // report is behind. Either way a fresh one tells.
+        if (pa_operation* update = pa_stream_update_timing_info(stream_, nullptr, nullptr)) {
+            pa_operation_unref(update);
+        }
+    }
+    // Whatever ran dry, what is written now still passes the sink.
+    return std::max(ahead, sink);
+}
+
 void PulseOutput::WritePeriods(std::size_t writable, std::int64_t writtenFrames) {
     const std::size_t periodBytes = period_.size() * sizeof(float);
     // Whole periods, as the source renders them, whenever the server has room for what it asks
     // for at a time: the queue then runs at most half a period over its target.
     auto wanted = static_cast<std::int64_t>(writable);
     while (wanted >= writeAtBytes_) {
-        pa_usec_t usec = 0;
-        int negative = 0;
-        std::int64_t latency = 0;
-        if (pa_stream_get_latency(stream_, &usec, &negative) == 0) {
-            latency = negative != 0 ? 0
-                                    : static_cast<std::int64_t>(usec) * rate_ /
-                                          static_cast<std::int64_t>(PA_USEC_PER_SEC);
+        std::int64_t latency = ReportedLatency();
+        if (latency >= 0) {
             lastLatency_ = latency;
         } else {
             // No timing report yet (the stream's first moments): what was queued before, plus

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AudioOutput.h"
+#include "ReportedPlayback.h"
 
 struct pa_context;
 struct pa_io_event;
@@ -21,7 +22,9 @@ namespace hollow {
 // The default sink of a PulseAudio server (or of PipeWire's PulseAudio layer) through libpulse.
 // The output's thread sleeps until the server asks for sound, about twice a period, and writes a
 // whole period when asked; each period goes out with the stream's own measured latency (the
-// server's timing reports, interpolated between them); a server that goes away is reported at
+// server's last few timing reports, carried forward at the stream's rate; libpulse's own
+// interpolation is not used: on PipeWire's layer it could read 0 for seconds after the thread was
+// held up, and drifted between reports); a server that goes away is reported at
 // once through the source's OnOutputLost. An opened output queues nothing until sound first
 // starts, so that the first sound is not heard behind silence.
 class PulseOutput final : public AudioOutput {
@@ -67,6 +70,9 @@ class PulseOutput final : public AudioOutput {
     void MarkLost();
     // Whole periods for `writable` bytes, `writtenFrames` after others in the same wake.
     void WritePeriods(std::size_t writable, std::int64_t writtenFrames = 0);
+    // Frames a period written now waits before it is heard, by the server's last timing report;
+    // -1 before the first report.
+    std::int64_t ReportedLatency();
     // On the output's thread, woken by SoundStarting: ends the hold, if it still holds.
     void OnSoundStarting();
 
@@ -79,11 +85,13 @@ class PulseOutput final : public AudioOutput {
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    bool timedOut_ = false;          // under the mainloop's lock
-    bool serverAnswered_ = false;    // opening thread
-    std::int64_t lastLatency_ = 0;   // output thread
-    std::int64_t writeAtBytes_ = 0;  // room the server must have before a period is written
-    std::vector<float> period_;      // rendered into, allocated at Open
+    bool timedOut_ = false;            // under the mainloop's lock
+    bool serverAnswered_ = false;      // opening thread
+    std::int64_t lastLatency_ = 0;     // output thread
+    ReportedPlayback played_{0};       // output thread; made for the rate at Open
+    std::int64_t lastReportUsec_ = 0;  // output thread: the moment of the report played_ has
+    std::int64_t writeAtBytes_ = 0;    // room the server must have before a period is written
+    std::vector<float> period_;        // rendered into, allocated at Open
     // Sound starting: written by any thread, read by the output's thread. It lives as long as
     // the output, so a caller racing a Close never writes to a reused descriptor.
     int startingFd_ = -1;
