@@ -304,7 +304,11 @@ std::int64_t PulseOutput::ReportedLatency() {
     const auto framesIn = [this](std::int64_t usec) {
         return usec * rate_ / static_cast<std::int64_t>(PA_USEC_PER_SEC);
     };
-    const std::int64_t sink = framesIn(static_cast<std::int64_t>(timing->sink_usec));
+    // PipeWire's layer reports no sink latency (0); the sink holds at least what it was set up
+    // to hold, though (a quantum there), which the meters would otherwise run ahead by.
+    const pa_usec_t sinkUsec =
+        timing->sink_usec > 0 ? timing->sink_usec : timing->configured_sink_usec;
+    const std::int64_t sink = framesIn(static_cast<std::int64_t>(sinkUsec));
     const std::int64_t heardThen = timing->read_index / kFrameBytes - sink;
     if (timing->playing == 0) {
         // Held, filling up before the start, or run dry: nothing moves until it plays.
