@@ -42,6 +42,11 @@ class AudioOutput {
     // What plays the sound, for diagnostics: "pulseaudio (native)", or SDL's driver name.
     virtual std::string Name() const = 0;
 
+    // Sound is about to begin after a silence, or goes on on a newly opened output. An output may
+    // queue nothing after opening until told so, so that the first sound is not heard behind
+    // queued silence. Any thread, also while locked; never waits for the device or its server.
+    virtual void SoundStarting() {}
+
     // Keeps Render from running until Unlock.
     virtual void Lock() = 0;
     virtual void Unlock() = 0;

@@ -124,12 +124,22 @@ std::chrono::nanoseconds OpenMptEngine::KeepOutputAlive() {
         std::string reason;
         if (output_.Open(rate_, &reason)) {
             retryDelayNs_ = kFirstRetryNs;
+            TellOutputOfSound();
             return output_.NeedsWatching() ? kLossWatchPeriod : UpkeepWorker::kUntilPoked;
         }
         retryDelayNs_ = std::min(retryDelayNs_ * 2, kLongestRetryNs);
         retryAtNs_ = now + retryDelayNs_;
     }
     return std::chrono::nanoseconds(retryAtNs_ - now);
+}
+
+void OpenMptEngine::TellOutputOfSound() {
+    // A song that started while the output was away goes on on the reopened one, which queues
+    // nothing until told of sound.
+    OutputLock lock(output_);
+    if (!mixer_.Silent()) {
+        output_.SoundStarting();
+    }
 }
 
 void OpenMptEngine::DisposeRetired() {
@@ -241,7 +251,11 @@ std::uint32_t OpenMptEngine::MusicPlay(MusicHandle handle) {
     // Seeking is quick; doing it here keeps the audio thread from ever seeing a half-rewound song.
     song->module->set_position_order_row(0, 0);
     song->voice.Rewind();
+    const bool afterSilence = mixer_.Silent();
     mixer_.Start(&song->voice);
+    if (afterSilence) {
+        output_.SoundStarting();  // under the lock: before the song's first frame is rendered
+    }
     song->played = true;
     return 1;
 }

@@ -80,6 +80,8 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     // Worker: reopens the output with back-off after it was lost; cheap when all is well. Tells
     // when it must look again.
     std::chrono::nanoseconds KeepOutputAlive();
+    // After the output opened again: tells it of the sound that goes on, if any.
+    void TellOutputOfSound();
     // Worker: destroys freed songs the audio thread has let go of.
     void DisposeRetired();
     void FadeOutAndWait();

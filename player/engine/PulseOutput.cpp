@@ -2,6 +2,9 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 
 namespace hollow {
@@ -29,6 +32,24 @@ std::string Failure(const char* what, pa_context* context) {
 
 }  // namespace
 
+PulseOutput::PulseOutput(AudioSource& source)
+    : source_(source), startingFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+PulseOutput::~PulseOutput() {
+    Close();
+    if (startingFd_ >= 0) {
+        ::close(startingFd_);
+    }
+}
+
+void PulseOutput::SoundStarting() {
+    if (startingFd_ >= 0 && open_.load()) {
+        const std::uint64_t one = 1;
+        // Full or failing only if nobody reads it, in which case nobody needs the wake either.
+        [[maybe_unused]] const ssize_t written = ::write(startingFd_, &one, sizeof one);
+    }
+}
+
 bool PulseOutput::Open(int rate, std::string* reason) {
     Close();
     rate_ = rate;
@@ -45,6 +66,21 @@ bool PulseOutput::Open(int rate, std::string* reason) {
         return false;
     }
     pa_threaded_mainloop_lock(mainloop_);
+    underflows_.store(0);
+    // Nothing is queued until sound starts (SoundStarting): the first sound then goes out on an
+    // empty queue instead of behind the silence a stream otherwise keeps queued until it comes.
+    // The server's first request, which may come while connecting, waits until then.
+    if (startingFd_ >= 0) {
+        std::uint64_t stale = 0;  // a wake meant for an earlier opening
+        [[maybe_unused]] const ssize_t drained = ::read(startingFd_, &stale, sizeof stale);
+        const auto onStarting = [](pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int /*fd*/,
+                                   pa_io_event_flags_t /*flags*/, void* self) {
+            static_cast<PulseOutput*>(self)->OnSoundStarting();
+        };
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+        startingEvent_ = api->io_new(api, startingFd_, PA_IO_EVENT_INPUT, onStarting, this);
+    }
+    holding_ = startingEvent_ != nullptr;  // without a wake, queued from the start as usual
     const bool connected = Connect(rate, reason);
     if (connected) {
         open_.store(true);
@@ -91,7 +127,7 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         }
         pa_stream_set_state_callback(stream_, &PulseOutput::OnStreamState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::OnWritable, this);
-        pa_stream_set_underflow_callback(stream_, &PulseOutput::OnStreamRestarted, this);
+        pa_stream_set_underflow_callback(stream_, &PulseOutput::OnUnderflow, this);
         pa_stream_set_started_callback(stream_, &PulseOutput::OnStreamRestarted, this);
         const auto periodBytes = static_cast<std::uint32_t>(period_.size() * sizeof(float));
         pa_buffer_attr buffer{};
@@ -102,8 +138,10 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         buffer.minreq = kAskedFrames * frameBytes;
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         lastLatency_ = 0;
-        const auto flags = static_cast<pa_stream_flags_t>(
-            PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        played_ = ReportedPlayback(rate);
+        lastReportUsec_ = 0;
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             return fail("cannot play on the PulseAudio server");
         }
@@ -144,6 +182,11 @@ void PulseOutput::Close() {
     }
     // Under the mainloop's lock no callback runs; once its thread has stopped, none ever will.
     pa_threaded_mainloop_lock(mainloop_);
+    if (startingEvent_ != nullptr) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
+        api->io_free(startingEvent_);
+        startingEvent_ = nullptr;
+    }
     if (stream_ != nullptr) {
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         pa_stream_set_write_callback(stream_, nullptr, nullptr);
@@ -195,32 +238,112 @@ void PulseOutput::OnTimeout(pa_mainloop_api* /*api*/, pa_time_event* /*event*/,
     pa_threaded_mainloop_signal(output->mainloop_, 0);
 }
 
-void PulseOutput::OnStreamRestarted(pa_stream* stream, void* /*self*/) {
+void PulseOutput::OnUnderflow(pa_stream* stream, void* self) {
+    static_cast<PulseOutput*>(self)->underflows_.fetch_add(1);
+    OnStreamRestarted(stream, self);
+}
+
+void PulseOutput::OnStreamRestarted(pa_stream* stream, void* self) {
     // After an underrun the server's clock and ours part; ask for fresh timing at once rather
     // than at the next automatic report, which comes only every second or so.
+    static_cast<PulseOutput*>(self)->played_.Reset();
     if (pa_operation* update = pa_stream_update_timing_info(stream, nullptr, nullptr)) {
         pa_operation_unref(update);
     }
 }
 
 void PulseOutput::OnWritable(pa_stream* /*stream*/, std::size_t bytes, void* self) {
-    static_cast<PulseOutput*>(self)->WritePeriods(bytes);
+    auto* output = static_cast<PulseOutput*>(self);
+    if (!output->holding_) {
+        output->WritePeriods(bytes);
+    }
 }
 
-void PulseOutput::WritePeriods(std::size_t writable) {
+void PulseOutput::OnSoundStarting() {
+    std::uint64_t count = 0;
+    if (::read(startingFd_, &count, sizeof count) != sizeof count || !holding_ ||
+        stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        return;
+    }
+    holding_ = false;
+    // PulseAudio starts a stream that has not played yet by rewriting what its sink has mixed
+    // ahead (a rewind), so the sound is heard at once. A monitor of the sink has recorded that
+    // span as silence already and loses the sound's start over it (measured on a null sink: up
+    // to 4.8 ms of its 5.8 ms latency). A lead of silence as long as the sink's latency is what
+    // the rewind rewrites instead.
+    std::int64_t leadFrames = kAskedFrames;
+    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream_)) {
+        leadFrames = static_cast<std::int64_t>(
+            (timing->configured_sink_usec * static_cast<pa_usec_t>(rate_) + PA_USEC_PER_SEC - 1) /
+            PA_USEC_PER_SEC);
+    }
+    leadFrames = std::min<std::int64_t>(leadFrames, kPeriodFrames);
+    // What the server asked for while nothing was written, and a period at least, after the lead:
+    // enough to start the stream however long the lead.
+    const std::size_t asked = pa_stream_writable_size(stream_);
+    if (asked == static_cast<std::size_t>(-1)) {
+        return;  // the stream is failing; its state callback reports the loss
+    }
+    std::fill(period_.begin(), period_.end(), 0.0f);
+    if (leadFrames > 0 && pa_stream_write(stream_, period_.data(),
+                                          static_cast<std::size_t>(leadFrames) * 2 * sizeof(float),
+                                          nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+        return;
+    }
+    WritePeriods(std::max(asked, period_.size() * sizeof(float)), leadFrames);
+}
+
+std::int64_t PulseOutput::ReportedLatency() {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    if (timing == nullptr || timing->read_index_corrupt != 0 || timing->write_index_corrupt != 0) {
+        return -1;
+    }
+    constexpr std::int64_t kFrameBytes = 2 * sizeof(float);
+    // The write index counts what was written since the report too.
+    const std::int64_t written = timing->write_index / kFrameBytes;
+    const auto framesIn = [this](std::int64_t usec) {
+        return usec * rate_ / static_cast<std::int64_t>(PA_USEC_PER_SEC);
+    };
+    // PipeWire's layer reports no sink latency (0); the sink holds at least what it was set up
+    // to hold, though (a quantum there), which the meters would otherwise run ahead by.
+    const pa_usec_t sinkUsec =
+        timing->sink_usec > 0 ? timing->sink_usec : timing->configured_sink_usec;
+    const std::int64_t sink = framesIn(static_cast<std::int64_t>(sinkUsec));
+    const std::int64_t heardThen = timing->read_index / kFrameBytes - sink;
+    if (timing->playing == 0) {
+        // Held, filling up before the start, or run dry: nothing moves until it plays.
+        played_.Reset();
+        return std::max(written - heardThen, sink);
+    }
+    // The report's moment is a wall-clock time (the server's, or ours where the clocks differ).
+    const auto reportUsec = static_cast<std::int64_t>(pa_timeval_load(&timing->timestamp));
+    if (reportUsec != lastReportUsec_ || !played_.Known()) {
+        lastReportUsec_ = reportUsec;
+        played_.OnReport(reportUsec, heardThen);
+    }
+    timeval now{};
+    pa_gettimeofday(&now);
+    const auto nowUsec = static_cast<std::int64_t>(pa_timeval_load(&now));
+    const std::int64_t ahead = written - played_.HeardAt(nowUsec);
+    if (ahead <= sink && framesIn(nowUsec - reportUsec) > kPeriodFrames) {
+        // By a report older than a period the queue has run out: the server ran dry, or the
+        // report is behind. Either way a fresh one tells.
+        if (pa_operation* update = pa_stream_update_timing_info(stream_, nullptr, nullptr)) {
+            pa_operation_unref(update);
+        }
+    }
+    // Whatever ran dry, what is written now still passes the sink.
+    return std::max(ahead, sink);
+}
+
+void PulseOutput::WritePeriods(std::size_t writable, std::int64_t writtenFrames) {
     const std::size_t periodBytes = period_.size() * sizeof(float);
     // Whole periods, as the source renders them, whenever the server has room for what it asks
     // for at a time: the queue then runs at most half a period over its target.
     auto wanted = static_cast<std::int64_t>(writable);
-    std::int64_t writtenFrames = 0;
     while (wanted >= writeAtBytes_) {
-        pa_usec_t usec = 0;
-        int negative = 0;
-        std::int64_t latency = 0;
-        if (pa_stream_get_latency(stream_, &usec, &negative) == 0) {
-            latency = negative != 0 ? 0
-                                    : static_cast<std::int64_t>(usec) * rate_ /
-                                          static_cast<std::int64_t>(PA_USEC_PER_SEC);
+        std::int64_t latency = ReportedLatency();
+        if (latency >= 0) {
             lastLatency_ = latency;
         } else {
             // No timing report yet (the stream's first moments): what was queued before, plus

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "AudioOutput.h"
+#include "ReportedPlayback.h"
 
 struct pa_context;
+struct pa_io_event;
 struct pa_mainloop_api;
 struct pa_stream;
 struct pa_threaded_mainloop;
@@ -20,12 +22,15 @@ namespace hollow {
 // The default sink of a PulseAudio server (or of PipeWire's PulseAudio layer) through libpulse.
 // The output's thread sleeps until the server asks for sound, about twice a period, and writes a
 // whole period when asked; each period goes out with the stream's own measured latency (the
-// server's timing reports, interpolated between them); a server that goes away is reported at
-// once through the source's OnOutputLost.
+// server's last few timing reports, carried forward at the stream's rate; libpulse's own
+// interpolation is not used: on PipeWire's layer it could read 0 for seconds after the thread was
+// held up, and drifted between reports); a server that goes away is reported at
+// once through the source's OnOutputLost. An opened output queues nothing until sound first
+// starts, so that the first sound is not heard behind silence.
 class PulseOutput final : public AudioOutput {
   public:
-    explicit PulseOutput(AudioSource& source) : source_(source) {}
-    ~PulseOutput() override { Close(); }
+    explicit PulseOutput(AudioSource& source);
+    ~PulseOutput() override;
     PulseOutput(const PulseOutput&) = delete;
     PulseOutput& operator=(const PulseOutput&) = delete;
 
@@ -39,6 +44,11 @@ class PulseOutput final : public AudioOutput {
     bool ServerAnswered() const { return serverAnswered_; }
     int PeriodFrames() const override { return kPeriodFrames; }
     std::string Name() const override { return "pulseaudio (native)"; }
+    // Ends the hold an opening starts with: the output's thread writes what the server asked for.
+    void SoundStarting() override;
+    // How often since Open the server ran out of sound to play: the client or the server held
+    // up for longer than the queue lasts. The server may drop sound across such a gap.
+    int Underflows() const { return underflows_.load(); }
 
     void Lock() override { render_.lock(); }
     void Unlock() override { render_.unlock(); }
@@ -47,6 +57,7 @@ class PulseOutput final : public AudioOutput {
     static void OnContextState(pa_context* context, void* self);
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnWritable(pa_stream* stream, std::size_t bytes, void* self);
+    static void OnUnderflow(pa_stream* stream, void* self);
     static void OnStreamRestarted(pa_stream* stream, void* self);
     static void OnTimeout(pa_mainloop_api* api, pa_time_event* event, const timeval* when,
                           void* self);
@@ -57,21 +68,35 @@ class PulseOutput final : public AudioOutput {
     template <typename Ready>
     bool WaitUntil(Ready ready);
     void MarkLost();
-    void WritePeriods(std::size_t writable);
+    // Whole periods for `writable` bytes, `writtenFrames` after others in the same wake.
+    void WritePeriods(std::size_t writable, std::int64_t writtenFrames = 0);
+    // Frames a period written now waits before it is heard, by the server's last timing report;
+    // -1 before the first report.
+    std::int64_t ReportedLatency();
+    // On the output's thread, woken by SoundStarting: ends the hold, if it still holds.
+    void OnSoundStarting();
 
     AudioSource& source_;
     std::mutex render_;  // held by Lock and while a period is rendered
     std::atomic<bool> open_{false};
     std::atomic<bool> lost_{false};
+    std::atomic<int> underflows_{0};
     int rate_ = 0;
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
-    bool timedOut_ = false;          // under the mainloop's lock
-    bool serverAnswered_ = false;    // opening thread
-    std::int64_t lastLatency_ = 0;   // output thread
-    std::int64_t writeAtBytes_ = 0;  // room the server must have before a period is written
-    std::vector<float> period_;      // rendered into, allocated at Open
+    bool timedOut_ = false;            // under the mainloop's lock
+    bool serverAnswered_ = false;      // opening thread
+    std::int64_t lastLatency_ = 0;     // output thread
+    ReportedPlayback played_{0};       // output thread; made for the rate at Open
+    std::int64_t lastReportUsec_ = 0;  // output thread: the moment of the report played_ has
+    std::int64_t writeAtBytes_ = 0;    // room the server must have before a period is written
+    std::vector<float> period_;        // rendered into, allocated at Open
+    // Sound starting: written by any thread, read by the output's thread. It lives as long as
+    // the output, so a caller racing a Close never writes to a reused descriptor.
+    int startingFd_ = -1;
+    pa_io_event* startingEvent_ = nullptr;  // under the mainloop's lock
+    bool holding_ = false;  // under the mainloop's lock: nothing written until sound starts
 };
 
 }  // namespace hollow

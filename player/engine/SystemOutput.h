@@ -27,6 +27,11 @@ class SystemOutput final : public AudioOutput {
     bool NeedsWatching() const override;
     int PeriodFrames() const override;
     std::string Name() const override;
+    void SoundStarting() override {
+        if (AudioOutput* output = active_.load()) {
+            output->SoundStarting();
+        }
+    }
 
     // Both, whichever plays: each is cheap to lock while closed, and a device being withdrawn
     // cannot render while locked.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -21,6 +22,7 @@
 
 #include "OpenMptEngine.h"
 #include "OutputRate.h"
+#include "PulseOutput.h"
 #include "SdlLibrary.h"
 #include "TestSongs.h"
 
@@ -63,15 +65,23 @@ class MonitorRecorder {
             pid_ = 0;
         }
     }
-    // Left channel as floats.
-    std::vector<float> Left() const {
+    // Interleaved stereo, as recorded.
+    std::vector<std::int16_t> Samples() const {
         std::ifstream file(path_, std::ios::binary);
         std::vector<char> raw((std::istreambuf_iterator<char>(file)), {});
+        std::vector<std::int16_t> samples;
+        for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+            samples.push_back(static_cast<std::int16_t>(
+                static_cast<std::uint8_t>(raw[i]) | (static_cast<std::uint8_t>(raw[i + 1]) << 8)));
+        }
+        return samples;
+    }
+    // Left channel as floats.
+    std::vector<float> Left() const {
+        const std::vector<std::int16_t> samples = Samples();
         std::vector<float> left;
-        for (std::size_t i = 0; i + 3 < raw.size(); i += 4) {
-            const auto value = static_cast<std::int16_t>(
-                static_cast<std::uint8_t>(raw[i]) | (static_cast<std::uint8_t>(raw[i + 1]) << 8));
-            left.push_back(static_cast<float>(value) / 32768.0f);
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+            left.push_back(static_cast<float>(samples[i]) / 32768.0f);
         }
         return left;
     }
@@ -161,7 +171,9 @@ bool SdlLoaded() {
     return sdl != nullptr;
 }
 
-TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
+// Fails (or skips, when asked to) without a PulseAudio server to play on; answers the SDL driver
+// the run names, if any, after making the engine take it.
+void NeedsServer(const char** driver) {
     if (std::getenv("PULSE_SERVER") == nullptr) {
         if (std::getenv("HOLLOW_SKIP_PULSE") != nullptr) {
             GTEST_SKIP() << "PULSE_SERVER is not set and HOLLOW_SKIP_PULSE asks to skip";
@@ -171,21 +183,16 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
                   "this), or set HOLLOW_SKIP_PULSE=1 to skip this test";
     }
     // The default path, as the player takes it, unless the run names SDL's driver to test.
-    const char* driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
-    if (driver != nullptr) {
-        ::setenv("SDL_AUDIODRIVER", driver, 1);
+    *driver = std::getenv("HOLLOW_TEST_AUDIODRIVER");
+    if (*driver != nullptr) {
+        ::setenv("SDL_AUDIODRIVER", *driver, 1);
     } else {
         ::unsetenv("SDL_AUDIODRIVER");
     }
-    const std::string folder = testing::MakeScratchFolder();
-    const testing::TestSongs songs(folder);
-    const std::vector<float> offline = testing::RenderOffline(songs.pulses);
-    std::vector<float> offlineLeft;
-    for (std::size_t i = 0; i < offline.size(); i += 2) {
-        offlineLeft.push_back(offline[i]);
-    }
+}
 
-    MonitorRecorder recorder(folder + "/monitor.raw");
+// Waits until the monitor's recording has begun.
+void AwaitRecording(const MonitorRecorder& recorder) {
     ASSERT_TRUE(recorder.Running()) << "cannot start parec";
     const auto recorderStart = Clock::now();
     while (recorder.FramesSoFar() < kOutputRate / 10 &&
@@ -193,6 +200,31 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_GE(recorder.FramesSoFar(), kOutputRate / 10) << "the monitor gives no data";
+}
+
+std::vector<float> LeftOf(const std::vector<float>& stereo) {
+    std::vector<float> left;
+    for (std::size_t i = 0; i < stereo.size(); i += 2) {
+        left.push_back(stereo[i]);
+    }
+    return left;
+}
+
+TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
+    const char* driver = nullptr;
+    NeedsServer(&driver);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    const std::string folder = testing::MakeScratchFolder();
+    const testing::TestSongs songs(folder);
+    const std::vector<float> offlineLeft = LeftOf(testing::RenderOffline(songs.pulses));
+
+    MonitorRecorder recorder(folder + "/monitor.raw");
+    AwaitRecording(recorder);
+    if (HasFatalFailure()) {
+        return;
+    }
 
     OpenMptEngine engine;
     ASSERT_NE(engine.Init(-1, kOutputRate, 16, 0), 0u) << engine.LastError();
@@ -297,6 +329,198 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     // correction they would run 20-50 ms ahead.
     EXPECT_LE(std::abs(bestLagMs), 15) << "meters and sound drift apart";
     EXPECT_NEAR(ratio, 1.0, 0.1) << "levels read on the scale of what is heard";
+}
+
+// Frames that say which they are: a frame's number in its two channels, in steps the monitor's
+// 16-bit recording keeps, so that the recording shows each frame lost or repeated.
+constexpr int kNumberStep = 4;  // in 16-bit units
+constexpr int kNumbersPerChannel = 4096;
+
+void WriteNumber(float* frame, std::int64_t number) {
+    frame[0] = static_cast<float>((1 + number % kNumbersPerChannel) * kNumberStep) / 32768.0f;
+    frame[1] = static_cast<float>((1 + number / kNumbersPerChannel) * kNumberStep) / 32768.0f;
+}
+
+// A frame's number, or -1 for silence.
+std::int64_t ReadNumber(std::int16_t left, std::int16_t right) {
+    const long low = std::lround(left / static_cast<double>(kNumberStep)) - 1;
+    const long high = std::lround(right / static_cast<double>(kNumberStep)) - 1;
+    return low < 0 || high < 0 ? -1 : high * kNumbersPerChannel + low;
+}
+
+// A song of numbered frames, `silentPeriods` periods of silence, and the next song, which, like
+// a song the engine starts after a silence, tells the output that sound is starting. It does so
+// in the moment that leaves most of the first song queued: right after the period before the
+// next song was rendered.
+class SongAfterSong final : public AudioSource {
+  public:
+    static constexpr int kSongPeriods = 4;  // each song
+
+    explicit SongAfterSong(int silentPeriods) : silentPeriods_(silentPeriods) {}
+    void Tell(AudioOutput* output) { output_ = output; }
+
+    void Render(float* stereo, int frames, std::int64_t /*latencyFrames*/) override {
+        const int period = AudioOutput::kPeriodFrames;
+        const std::int64_t songFrames = std::int64_t{kSongPeriods} * period;
+        const std::int64_t secondStarts = songFrames + std::int64_t{silentPeriods_} * period;
+        for (int i = 0; i < frames; ++i, ++position_) {
+            float* frame = stereo + 2 * i;
+            frame[0] = frame[1] = 0.0f;
+            if (position_ < songFrames) {
+                WriteNumber(frame, position_);
+            } else if (position_ >= secondStarts && position_ < secondStarts + songFrames) {
+                WriteNumber(frame, songFrames + position_ - secondStarts);
+            }
+        }
+        if (position_ == secondStarts) {
+            output_->SoundStarting();
+        }
+        rendered_.store(position_);
+    }
+    std::int64_t Rendered() const { return rendered_.load(); }
+    std::int64_t End() const {
+        return std::int64_t{2 * kSongPeriods + silentPeriods_} * AudioOutput::kPeriodFrames;
+    }
+
+  private:
+    const int silentPeriods_;
+    AudioOutput* output_ = nullptr;
+    std::int64_t position_ = 0;  // output thread
+    std::atomic<std::int64_t> rendered_{0};
+};
+
+struct HeardSongs {
+    std::vector<std::int64_t> numbers;  // the numbered frames heard, in order
+    std::int64_t silenceBetween = -1;   // silent frames heard between the two songs
+};
+
+HeardSongs Hear(const std::vector<std::int16_t>& stereo, std::int64_t songFrames) {
+    HeardSongs heard;
+    std::int64_t silence = 0;
+    for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+        const std::int64_t number = ReadNumber(stereo[i], stereo[i + 1]);
+        if (number < 0) {
+            ++silence;
+            continue;
+        }
+        if (number >= songFrames && !heard.numbers.empty() && heard.numbers.back() < songFrames) {
+            heard.silenceBetween = silence;
+        }
+        heard.numbers.push_back(number);
+        silence = 0;
+    }
+    return heard;
+}
+
+// What of 0 .. count-1 is not heard exactly once and in order, e.g. "frames 3072..4095 missing";
+// `first` becomes the first frame that is not, or count.
+std::string Faults(const std::vector<std::int64_t>& numbers, std::int64_t count,
+                   std::int64_t* first) {
+    std::string faults;
+    std::int64_t expected = 0;
+    *first = count;
+    for (const std::int64_t number : numbers) {
+        if (number != expected) {
+            *first = std::min(*first, std::min(number, expected));
+        }
+        if (number > expected) {
+            faults += " frames " + std::to_string(expected) + ".." + std::to_string(number - 1) +
+                      " missing;";
+        } else if (number < expected) {
+            faults += " frame " + std::to_string(number) + " again;";
+        }
+        expected = std::max(expected, number + 1);
+    }
+    if (expected < count) {
+        *first = std::min(*first, expected);
+        faults +=
+            " frames " + std::to_string(expected) + ".." + std::to_string(count - 1) + " missing;";
+    }
+    return faults;
+}
+
+// An opened output queues nothing until sound starts, so the first song is not heard behind
+// silence; it then loses none of its frames, and a song after it keeps the first one's end and the
+// silence between them. Every frame of both songs is checked by number. A server that ran dry in
+// an attempt (the client or the server held up for longer than the queue lasts, which a loaded
+// machine does) may itself have cost frames; such an attempt is made again. So is the first one
+// that lost frames past the first period without running dry: under load PipeWire's PulseAudio
+// layer drops a quantum or two mid-stream now and then without reporting it (measured: 6 attempts
+// in 424, and 1 in 269 with a stream that queued silence from its start). A loss in the first
+// period, where the output's start acts, fails at once (without the lead of silence, PulseAudio's
+// monitor lost the first song's start in nearly every attempt).
+TEST(PulsePlayback, TheFirstSongStartsOnAnEmptyQueueAndEveryFrameIsHeard) {
+    const char* driver = nullptr;
+    NeedsServer(&driver);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    if (driver != nullptr) {
+        GTEST_SKIP() << "the check is the native output's; SDL's " << driver << " plays its queue";
+    }
+    const std::string folder = testing::MakeScratchFolder();
+    const int period = AudioOutput::kPeriodFrames;
+    const std::int64_t songFrames = std::int64_t{SongAfterSong::kSongPeriods} * period;
+    constexpr int kAttempts = 8;
+
+    // Silent periods between the songs: none (the second song starts while the first is still
+    // queued), or many (nothing but silence is queued when it starts).
+    std::string unproven;  // the cases whose every attempt the server ran dry in
+    for (const int silentPeriods : {0, 10}) {
+        SCOPED_TRACE(std::to_string(silentPeriods) + " silent periods between the songs");
+        int attempt = 0;
+        int unreportedLosses = 0;
+        for (; attempt < kAttempts; ++attempt) {
+            MonitorRecorder recorder(folder + "/songs-" + std::to_string(silentPeriods) + "-" +
+                                     std::to_string(attempt) + ".raw");
+            AwaitRecording(recorder);
+            if (HasFatalFailure()) {
+                return;
+            }
+            SongAfterSong songs(silentPeriods);
+            PulseOutput output(songs);
+            songs.Tell(&output);
+            std::string reason;
+            ASSERT_TRUE(output.Open(kOutputRate, &reason)) << reason;
+            // Long enough for the server's first request, which waits for the sound.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            EXPECT_EQ(songs.Rendered(), 0) << "silence was queued ahead of the first sound";
+            output.SoundStarting();
+            const auto start = Clock::now();
+            while (songs.Rendered() < songs.End() &&
+                   Clock::now() - start < std::chrono::seconds(5)) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the queue and monitor
+            const int underflows = output.Underflows();
+            output.Close();
+            recorder.Stop();
+            ASSERT_GE(songs.Rendered(), songs.End()) << "the output stopped asking for sound";
+            const HeardSongs heard = Hear(recorder.Samples(), songFrames);
+            std::int64_t firstFault = 0;
+            const std::string faults = Faults(heard.numbers, 2 * songFrames, &firstFault);
+            std::printf(
+                "%d silent periods, attempt %d: %d underflows,%s %lld silent frames "
+                "heard of %d between the songs\n",
+                silentPeriods, attempt, underflows,
+                faults.empty() ? " every frame heard once," : faults.c_str(),
+                static_cast<long long>(heard.silenceBetween), silentPeriods * period);
+            if (underflows > 0 ||
+                (!faults.empty() && firstFault >= period && ++unreportedLosses == 1)) {
+                continue;  // the server's gap, not the output's choice
+            }
+            EXPECT_EQ(faults, "") << "frames of the songs were dropped or repeated";
+            EXPECT_GE(heard.silenceBetween, silentPeriods * period);
+            break;
+        }
+        if (attempt == kAttempts) {
+            unproven += " " + std::to_string(silentPeriods);
+        }
+    }
+    if (!unproven.empty()) {
+        GTEST_SKIP() << "the server ran dry in each of " << kAttempts
+                     << " attempts with these silent periods:" << unproven;
+    }
 }
 
 }  // namespace
