@@ -161,7 +161,33 @@ std::string SinkInputLatencies() {
 struct Reading {
     std::int64_t recordedFrames;  // how much of the monitor had been recorded at that moment
     double left;                  // the engine's left level, 1 = full scale
+    double atSeconds;             // when it was taken, from the start of play
 };
+
+// parec writes the monitor into its file in fragments, and it is scheduled like any process, so
+// the file's size at a reading lags the monitor by a delay that varies with the machine's load.
+// The monitor itself runs at the output rate on the system clock: within a short stretch of
+// readings the one that found the file least behind places the others. (A stretch, not the whole
+// song: parec may lose a fragment under load, which moves the place of everything after it.)
+void PlaceOnTheMonitorsClock(std::vector<Reading>& readings) {
+    constexpr double kStretchSeconds = 0.25;
+    const auto framesAt = [](double seconds) {
+        return static_cast<std::int64_t>(std::llround(seconds * kOutputRate));
+    };
+    std::vector<std::int64_t> atStart;
+    for (const Reading& reading : readings) {
+        atStart.push_back(reading.recordedFrames - framesAt(reading.atSeconds));
+    }
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        std::int64_t least = atStart[i];
+        for (std::size_t j = 0; j < readings.size(); ++j) {
+            if (std::abs(readings[j].atSeconds - readings[i].atSeconds) <= kStretchSeconds) {
+                least = std::max(least, atStart[j]);
+            }
+        }
+        readings[i].recordedFrames = least + framesAt(readings[i].atSeconds);
+    }
+}
 
 bool SdlLoaded() {
     void* sdl = ::dlopen(SdlLibrary::kSoname, RTLD_LAZY | RTLD_NOLOAD);
@@ -244,7 +270,8 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
     while (engine.ChannelIsActive(music) != 0 &&
            Clock::now() - playStart < std::chrono::seconds(15)) {
         const std::uint32_t level = engine.ChannelGetLevel(music);
-        readings.push_back({recorder.FramesSoFar(), (level & 0xFFFF) / 100.0});
+        readings.push_back({recorder.FramesSoFar(), (level & 0xFFFF) / 100.0,
+                            std::chrono::duration<double>(Clock::now() - playStart).count()});
         outputLatencies.push_back(engine.LatencyFrames());
         if (latencies.empty() && Clock::now() - playStart > std::chrono::seconds(2)) {
             latencies = SinkInputLatencies();
@@ -297,6 +324,7 @@ TEST(PulsePlayback, TheSinkCarriesTheMusicAndTheMetersFollowIt) {
 
     // The meters follow what the sink played: each reading against the recording's last 20 ms
     // at the moment it was taken (the monitor's own small delay is searched over).
+    PlaceOnTheMonitorsClock(readings);
     double bestMeters = -1.0;
     int bestLagMs = 0;
     double ratio = 0.0;
