@@ -6,7 +6,8 @@ sink's monitor), CPU per second of audio (whole process, each thread, and the X 
 wake-ups per second of each thread, peak RSS and the RSS swing while the pointer hovers the
 skin's labels, and, for the player, click on a title -> the new song heard (an XTest click with a
 monotonic timestamp; the new song is found in the recording by correlating it with an offline
-render). Prints medians over the runs and the player's ratios to openmpt123.
+render). Prints medians over the runs and the player's ratios to openmpt123, and where the song's
+own first audible sample lies in an offline render (every program's first sound includes that span).
 
 On X11 each round also runs a minimal client that changes one pixel every 30 ms tick
 (bench/xserver, target bench_tick_floor_client; --floor-client names it) and prints what the X
@@ -258,8 +259,9 @@ def hover_labels(pointer, seconds=2.0):
 # Offline renders and locating a song in the recording
 
 
-def render_start(module, workdir, seconds=3):
-    """First `seconds` of `module` rendered by openmpt123 as the player renders it, mono."""
+def render_start(module, workdir, seconds=3, mono=True):
+    """First `seconds` of `module` rendered by openmpt123 as the player renders it, mono unless
+    asked for both channels."""
     copy = os.path.join(workdir, os.path.basename(module))
     shutil.copy(module, copy)
     subprocess.run(["openmpt123", "-q", "--render", "--force", "--samplerate", str(RATE), "--no-float",
@@ -267,7 +269,15 @@ def render_start(module, workdir, seconds=3):
                    check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     with wave.open(copy + ".wav") as w:
         data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, w.getnchannels())
-    return data.astype(np.float64).mean(axis=1)
+    return data.astype(np.float64).mean(axis=1) if mono else data
+
+
+def song_lead_in_ms(module, workdir):
+    """Where the song's own first audible sample lies, by the measure first_audible_after applies
+    to the recording: every program's launch -> first audible sample includes this span."""
+    render = render_start(module, workdir, seconds=1, mono=False)
+    loud = np.nonzero(np.abs(render.astype(np.int32)).max(axis=1) > AUDIBLE)[0]
+    return loud[0] * 1000 / RATE if loud.size else None
 
 
 def locate(recording, template, search_from, search_to):
@@ -412,7 +422,7 @@ def report_floor(floor, results):
         print(f"  {name}: {fmt(player).strip()} ms/s, {ratio(player, cost).strip()} the minimal client's")
 
 
-def report(results, seconds):
+def report(results, seconds, lead_in_ms):
     """One column per program, the reference last, then each player's ratio to the reference."""
     names = list(results)
     players, reference = names[:-1], names[-1]
@@ -436,6 +446,9 @@ def report(results, seconds):
         line = f"{title:44s}" + "".join(f"{fmt(v):>10s}" for v in values)
         line += "".join(f"{ratio(v, values[-1]):>10s}" for v in values[:-1])
         print(line)
+    if lead_in_ms is not None:
+        print(f"(the song's own first audible sample lies {lead_in_ms:.1f} ms into it: part of every"
+              " program's first-sound figure)")
     for name in players:
         changes = [c for r in results[name] for c in r.get("changes_ms", [])]
         if changes:
@@ -532,7 +545,7 @@ def main():
                 floor.append(run_floor(floor_client, env, xvfb_pid, args.seconds))
                 print(f"run {i + 1} floor client: " + ", ".join(f"{k} {v:.1f}" for k, v in floor[-1].items()),
                       flush=True)
-        report(results, args.seconds)
+        report(results, args.seconds, song_lead_in_ms(module, state))
         if floor:
             report_floor(floor, results)
     finally:
