@@ -275,9 +275,8 @@ def render_start(module, workdir, seconds=3, mono=True):
 def song_lead_in_ms(module, workdir):
     """Where the song's own first audible sample lies, by the measure first_audible_after applies
     to the recording: every program's launch -> first audible sample includes this span."""
-    render = render_start(module, workdir, seconds=1, mono=False)
-    loud = np.nonzero(np.abs(render.astype(np.int32)).max(axis=1) > AUDIBLE)[0]
-    return loud[0] * 1000 / RATE if loud.size else None
+    heard = first_audible_after(render_start(module, workdir, seconds=1, mono=False), 0.0, 0.0)
+    return heard * 1000 if heard is not None else None
 
 
 def locate(recording, template, search_from, search_to):
