@@ -31,6 +31,7 @@ void PlayerController::SelectTrack(unsigned n) {
     sink_.SetInfoCaption(InfoLabel::Size, row->size);
     sink_.SetInfoCaption(InfoLabel::Format, row->format);
     currentTrack_ = row->number;
+    sink_.MarkPlayingTitle(static_cast<int>(n));
     PlayFile(row->fileName);
     if (listener_ != nullptr) {
         listener_->SongSelected(n);

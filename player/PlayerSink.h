@@ -17,6 +17,9 @@ class PlayerSink {
     // Current caption of title label n (1..10).
     virtual std::string TitleCaption(int n) const = 0;
     virtual void SetInfoCaption(InfoLabel label, const std::string& text) = 0;
+    // Title n (1..10) is now the song being played. Shows nothing on the skin; a window that
+    // tells assistive technology which title plays listens here.
+    virtual void MarkPlayingTitle(int /*n*/) {}
     virtual void SetSliderMax(std::int32_t value) = 0;
     virtual void SetSliderPosition(std::int32_t value) = 0;
     virtual void SetLeftLevel(std::int32_t value) = 0;

@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include <QAccessible>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -326,6 +327,23 @@ void TForm1::SetInfoCaption(hollow::InfoLabel label, const std::string& text) {
             break;
     }
     target->setText(QString::fromStdString(text));
+}
+
+void TForm1::MarkPlayingTitle(int n) {
+    const int before = playingTitle_;
+    playingTitle_ = n;
+    if (n == before || !QAccessible::isActive()) {
+        return;
+    }
+    // The title that stopped playing loses its selection, the new one gains it.
+    QAccessible::State selection;
+    selection.selected = true;
+    for (const int title : {before, n}) {
+        if (title >= 1 && title <= 10) {
+            QAccessibleStateChangeEvent changed(TitleLabel(title), selection);
+            QAccessible::updateAccessibility(&changed);
+        }
+    }
 }
 
 void TForm1::SetSliderMax(std::int32_t value) {

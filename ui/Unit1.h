@@ -104,12 +104,19 @@ class TForm1 : public QWidget, public hollow::PlayerSink {
     void lbl_coverClick();
     void lbl_infoClick();
 
+    // Title label n (1..10).
+    TSkinLabel* TitleLabel(int n) const;
+    // The title whose song was put on last (1..10), 0 before the first.
+    int PlayingTitle() const { return playingTitle_; }
+
     // Every clickable label back to silver, and presses become clicks (dragging off).
     void ResetHighlight();
 
     // hollow::PlayerSink
     std::string TitleCaption(int n) const override;
     void SetInfoCaption(hollow::InfoLabel label, const std::string& text) override;
+    // Tells assistive technology that the playing title changed (its list item's selection).
+    void MarkPlayingTitle(int n) override;
     void SetSliderMax(std::int32_t value) override;
     void SetSliderPosition(std::int32_t value) override;
     void SetLeftLevel(std::int32_t value) override;
@@ -123,7 +130,6 @@ class TForm1 : public QWidget, public hollow::PlayerSink {
 
   private:
     void ConnectHandlers();
-    TSkinLabel* TitleLabel(int n) const;
     void LightTitle(int n);
     void LightCommand(TSkinLabel* label);
 
@@ -131,4 +137,5 @@ class TForm1 : public QWidget, public hollow::PlayerSink {
     hollow::SoundLibrary& sound_;
     hollow::PlayerController controller_;
     bool destroyed_ = false;
+    int playingTitle_ = 0;  // the title last marked as playing; 0 before the first song
 };

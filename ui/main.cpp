@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "AccessibleFactory.h"
 #include "EarlySoundStart.h"
 #include "HollowApplication.h"
 #include "MprisPlayer.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     hollow::OpenMptEngine engine;
     hollow::EarlySoundStart sound(engine, engine);
     hollow::HollowApplication app(argc, argv);
+    hollow::InstallAccessibleFactory();
     // Before any file is read: a player already running is shown instead.
     hollow::MprisPlayer mpris;
     const hollow::BusStart bus = hollow::PublishOnSessionBus(mpris);

@@ -1,5 +1,6 @@
 #include "SkinLabel.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -15,6 +16,11 @@ void TSkinLabel::setText(const QString& text) {
     if (text != text_) {
         text_ = text;
         update();
+        // The caption is the label's name to a screen reader; it changes only with the song.
+        if (QAccessible::isActive()) {
+            QAccessibleEvent changed(this, QAccessible::NameChanged);
+            QAccessible::updateAccessibility(&changed);
+        }
     }
 }
 
@@ -65,15 +71,19 @@ void TSkinLabel::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TSkinLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = pressed_ && event->button() == Qt::LeftButton &&
-                       rect().contains(event->position().toPoint());
+    const bool clicked = pressed_ && event->button() == Qt::LeftButton &&
+                         rect().contains(event->position().toPoint());
     if (event->button() == Qt::LeftButton) {
         pressed_ = false;
     }
     event->accept();
-    if (click) {
-        hollow::RunHandler([this] { emit Click(); });
+    if (clicked) {
+        click();
     }
+}
+
+void TSkinLabel::click() {
+    hollow::RunHandler([this] { emit Click(); });
 }
 
 void TSkinLabel::mouseMoveEvent(QMouseEvent* event) {

@@ -30,6 +30,10 @@ class TSkinLabel : public QWidget {
     bool fontBold() const { return font().bold(); }
     void setFontBold(bool bold);
 
+    // Does what a click on the label does: runs its Click handler under the handlers' error
+    // policy. Assistive technology's press action comes here too, so both act alike.
+    void click();
+
   signals:
     void Click();
     void MouseMove();

@@ -1,5 +1,6 @@
 #include "TVrSlider.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -24,6 +25,7 @@ void TVrSlider::setPosition(int value) {
     }
     position_ = value;
     refresh();
+    tellValueChanged();
 }
 
 void TVrSlider::setMinValue(int value) {
@@ -47,6 +49,17 @@ void TVrSlider::setMaxValue(int value) {
         setPosition(maxValue_);
     }
     refresh();
+    tellValueChanged();
+}
+
+void TVrSlider::tellValueChanged() {
+    // The player moves the position with the song's order, seconds apart, so this never floods a
+    // screen reader. A drag would tell of every pointer move and every tick that puts the thumb
+    // back: it is told once, when the drag ends. Costs nothing while none listens.
+    if (!dragging_ && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, position_);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 void TVrSlider::setThumbStates(int states) {
@@ -254,8 +267,9 @@ void TVrSlider::mouseMoveEvent(QMouseEvent* event) {
 
 void TVrSlider::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && dragging_) {
         dragging_ = false;
+        tellValueChanged();
     }
 }
 

@@ -118,6 +118,8 @@ class TVrSlider : public TVrControl {
     void moveThumbTo(int x);
     void refresh();
     void updateCursor();
+    // Tells assistive technology of a new position or range.
+    void tellValueChanged();
 
     int position_ = 0;
     int minValue_ = 0;

@@ -115,6 +115,10 @@ void TVrWebLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (!wasPressed || !rect().contains(event->position().toPoint())) {
         return;
     }
+    click();
+}
+
+void TVrWebLabel::click() {
     repaint();
     if (opener_ && !address_.isEmpty()) {
         // A failure is deliberately not reported: the click simply has no effect.

@@ -48,6 +48,10 @@ class TVrWebLabel : public QWidget {
     QFont currentFont() const { return over_ ? fontOver_ : fontAway_; }
     QColor currentColor() const { return over_ ? colorOver_ : colorAway_; }
 
+    // Does what a click does: redraws the label and opens Address. Assistive technology's press
+    // action comes here too.
+    void click();
+
     // Replaces how addresses are opened (tests record instead of launching a browser).
     void setOpener(Opener opener);
 
