@@ -3,13 +3,19 @@
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise. On xcb the meters are
 // also measured the way the main window draws them: each on its own X window, one batch per tick.
+// The widgets carry the program's accessibility interfaces: on a desktop whose accessibility bus
+// is up (accessibility_tick.py starts one, with a listener) it prints the same figures with
+// assistive technology listening. The slider moves every fourth tick here, far more often than a
+// song's order changes, so what it tells the listener is over-counted.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
 
+#include "AccessibleFactory.h"
 #include "TVrLevelBar.h"
 #include "TVrSlider.h"
 #include "TVrSpectrum.h"
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    hollow::InstallAccessibleFactory();
     Panel panel;
     panel.window.show();
     QElapsedTimer waited;
@@ -106,6 +113,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window never became visible\n");
         return 1;
     }
+    // The accessibility bridge comes up while the loop runs; give it a moment where a bus is.
+    while (!QAccessible::isActive() && !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS") &&
+           waited.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    std::printf("assistive technology: %s\n", QAccessible::isActive() ? "listening" : "none");
     constexpr int kTicks = 5000;
     Measure(panel, 200, true);  // warm up caches and the backing store
 

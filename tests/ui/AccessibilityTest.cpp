@@ -1,5 +1,8 @@
 // What assistive technology reads of the three windows and what it can do with them: names,
 // roles, states, values and actions of our own controls, and the events a song change sends.
+#include <private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QTest>
@@ -16,6 +19,7 @@
 #include "SkinLabel.h"
 #include "TVrLevelBar.h"
 #include "TVrSlider.h"
+#include "TVrSpectrum.h"
 #include "TVrWebLabel.h"
 #include "TrackCatalogue.h"
 #include "Unit1.h"
@@ -51,6 +55,11 @@ long Count(QAccessible::Event type, const QObject* object = nullptr) {
     });
 }
 
+// As the platform's bridge does when assistive technology comes and goes.
+void SetListening(bool listening) {
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(listening);
+}
+
 QAccessibleInterface* Of(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
 }
@@ -75,12 +84,12 @@ class AccessibilityTest : public QObject {
         form_ = std::make_unique<TForm1>(*sound_);
         QVERIFY(form_->FormCreate());
         form_->Timer1()->setEnabled(false);
-        QAccessible::setActive(true);
+        SetListening(true);
         Events().clear();
     }
 
     void cleanup() {
-        QAccessible::setActive(false);
+        SetListening(false);
         form_.reset();
         sound_.reset();
     }
@@ -88,6 +97,7 @@ class AccessibilityTest : public QObject {
     // The main window in reading order, with a role and name for every control; nothing of it
     // takes the keyboard focus.
     void mainWindowReadsAsWindowListDetailsMetersAndButtons() {
+        form_->show();
         QAccessibleInterface* window = Of(form_.get());
         QCOMPARE(window->role(), QAccessible::Window);
         QVERIFY(!form_->windowTitle().isEmpty());
@@ -138,6 +148,7 @@ class AccessibilityTest : public QObject {
     // The ten titles are the list's items in album order, named by their captions; each can be
     // pressed, none is selected before a song plays.
     void songListHoldsTheTenTitles() {
+        form_->show();
         QAccessibleInterface* list = Of(form_.get())->child(0);
         QCOMPARE(list->childCount(), 10);
         QRect around;
@@ -175,7 +186,9 @@ class AccessibilityTest : public QObject {
         }
         QCOMPARE(Of(form_->lbl_song())->text(QAccessible::Name), form_->Label3()->text());
         QCOMPARE(Count(QAccessible::StateChanged, form_->Label3()), 1);
-        QVERIFY(Events().front().selectionChanged);
+        QVERIFY(std::any_of(Events().begin(), Events().end(), [&](const Heard& h) {
+            return h.object == form_->Label3() && h.selectionChanged;
+        }));
         QCOMPARE(Count(QAccessible::NameChanged, form_->lbl_song()), 1);
 
         // The song ends: the next tick moves on to 4, and 3 is deselected.

@@ -7,6 +7,7 @@
 #include "LinkAccessible.h"
 #include "MainWindowAccessible.h"
 #include "PictureAccessible.h"
+#include "SkinLabel.h"
 #include "SkinLabelAccessible.h"
 #include "SongList.h"
 #include "TVrLevelBar.h"
@@ -20,15 +21,18 @@ namespace hollow {
 
 namespace {
 
+// On the main window, by their layout names: the ten titles are the song list's items, the three
+// command labels buttons; the song's details, and labels anywhere else, are text.
 QAccessibleInterface* ForSkinLabel(TSkinLabel* label) {
-    auto* form = qobject_cast<TForm1*>(label->parentWidget());
-    if (form != nullptr) {
+    if (auto* form = qobject_cast<TForm1*>(label->parentWidget())) {
+        const QString name = label->objectName();
         for (int n = 1; n <= 10; ++n) {
-            if (form->TitleLabel(n) == label) {
+            if (name == QStringLiteral("Label%1").arg(n)) {
                 return new TitleItemAccessible(label, form, n);
             }
         }
-        if (label == form->lbl_info() || label == form->lbl_cover() || label == form->lbl_close()) {
+        if (name == QLatin1String("lbl_info") || name == QLatin1String("lbl_cover") ||
+            name == QLatin1String("lbl_close")) {
             return new SkinLabelAccessible(label, QAccessible::Button);
         }
     }

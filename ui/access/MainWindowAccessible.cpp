@@ -1,23 +1,33 @@
 #include "MainWindowAccessible.h"
 
-#include "SkinLabel.h"
 #include "SongList.h"
-#include "TVrLevelBar.h"
-#include "TVrSlider.h"
-#include "TVrSpectrum.h"
 #include "Unit1.h"
 
 namespace hollow {
 
 MainWindowAccessible::MainWindowAccessible(TForm1* form)
-    : QAccessibleWidget(form, QAccessible::Window) {}
+    : QAccessibleWidget(form, QAccessible::Window) {
+    SongList::Of(*form);
+}
 
 QVector<QObject*> MainWindowAccessible::Controls() const {
-    auto* form = static_cast<TForm1*>(widget());
-    return {&SongList::Of(*form), form->lbl_song(),  form->lbl_tracker(), form->lbl_size(),
-            form->lbl_format(),   form->lbl_time(),  form->VrSpectrum1(), form->leftlevel(),
-            form->rightlevel(),   form->VrSlider1(), form->lbl_info(),    form->lbl_cover(),
-            form->lbl_close()};
+    // Found by their layout names among the window's children, not through the window's
+    // accessors: while the window is taken down its children go one by one, and assistive
+    // technology may still ask what is left.
+    QVector<QObject*> controls;
+    QWidget* form = widget();
+    if (SongList* list = SongList::Find(*form)) {
+        controls << list;
+    }
+    for (const char* name :
+         {"lbl_song", "lbl_tracker", "lbl_size", "lbl_format", "lbl_time", "VrSpectrum1",
+          "leftlevel", "rightlevel", "VrSlider1", "lbl_info", "lbl_cover", "lbl_close"}) {
+        if (QObject* control =
+                form->findChild<QObject*>(QLatin1String(name), Qt::FindDirectChildrenOnly)) {
+            controls << control;
+        }
+    }
+    return controls;
 }
 
 int MainWindowAccessible::childCount() const {
@@ -33,7 +43,7 @@ QAccessibleInterface* MainWindowAccessible::child(int index) const {
 }
 
 int MainWindowAccessible::indexOfChild(const QAccessibleInterface* child) const {
-    if (child == nullptr) {
+    if (child == nullptr || child->object() == nullptr) {
         return -1;
     }
     return static_cast<int>(Controls().indexOf(child->object()));

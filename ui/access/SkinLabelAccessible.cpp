@@ -45,13 +45,13 @@ QStringList SkinLabelAccessible::keyBindingsForAction(const QString&) const {
 }
 
 TitleItemAccessible::TitleItemAccessible(TSkinLabel* label, TForm1* form, int title)
-    : SkinLabelAccessible(label, QAccessible::ListItem), form_(form), title_(title) {}
+    : SkinLabelAccessible(label, QAccessible::ListItem), form_(form), title_(title) {
+    SongList::Of(*form);
+}
 
 QAccessibleInterface* TitleItemAccessible::parent() const {
-    if (form_.isNull()) {
-        return nullptr;
-    }
-    return QAccessible::queryAccessibleInterface(&SongList::Of(*form_));
+    SongList* list = form_.isNull() ? nullptr : SongList::Find(*form_);
+    return list != nullptr ? QAccessible::queryAccessibleInterface(list) : nullptr;
 }
 
 QAccessible::State TitleItemAccessible::state() const {

@@ -1,6 +1,7 @@
 #include "SongList.h"
 
-#include "SkinLabel.h"
+#include <QWidget>
+
 #include "Unit1.h"
 
 namespace hollow {
@@ -8,18 +9,33 @@ namespace hollow {
 SongList::SongList(TForm1& form) : QObject(&form) {}
 
 SongList& SongList::Of(TForm1& form) {
-    auto* list = form.findChild<SongList*>(QString(), Qt::FindDirectChildrenOnly);
+    SongList* list = Find(form);
     return list != nullptr ? *list : *new SongList(form);
+}
+
+SongList* SongList::Find(QObject& form) {
+    return form.findChild<SongList*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 TForm1& SongList::form() const {
     return *static_cast<TForm1*>(parent());
 }
 
+QObject* SongList::title(int n) const {
+    // By layout name, not through the window's accessors: while the window is taken down its
+    // children go one by one, and assistive technology may still ask what is left.
+    return parent()->findChild<QObject*>(QStringLiteral("Label%1").arg(n),
+                                         Qt::FindDirectChildrenOnly);
+}
+
 SongListAccessible::SongListAccessible(SongList* list) : QAccessibleObject(list) {}
 
 TForm1& SongListAccessible::form() const {
-    return static_cast<SongList*>(object())->form();
+    return list().form();
+}
+
+SongList& SongListAccessible::list() const {
+    return *static_cast<SongList*>(object());
 }
 
 QAccessibleInterface* SongListAccessible::parent() const {
@@ -34,12 +50,13 @@ QAccessibleInterface* SongListAccessible::child(int index) const {
     if (index < 0 || index >= 10) {
         return nullptr;
     }
-    return QAccessible::queryAccessibleInterface(form().TitleLabel(index + 1));
+    QObject* title = list().title(index + 1);
+    return title != nullptr ? QAccessible::queryAccessibleInterface(title) : nullptr;
 }
 
 int SongListAccessible::indexOfChild(const QAccessibleInterface* child) const {
     for (int n = 1; n <= 10; ++n) {
-        if (child != nullptr && child->object() == form().TitleLabel(n)) {
+        if (child != nullptr && child->object() != nullptr && child->object() == list().title(n)) {
             return n - 1;
         }
     }
@@ -51,10 +68,15 @@ QWindow* SongListAccessible::window() const {
 }
 
 QRect SongListAccessible::rect() const {
+    // Nowhere while the window is hidden, as Qt places any hidden widget.
+    if (!form().isVisible()) {
+        return {};
+    }
     QRect around;
     for (int n = 1; n <= 10; ++n) {
-        const TSkinLabel* title = form().TitleLabel(n);
-        around |= QRect(title->mapToGlobal(QPoint(0, 0)), title->size());
+        if (const auto* title = qobject_cast<const QWidget*>(list().title(n))) {
+            around |= QRect(title->mapToGlobal(QPoint(0, 0)), title->size());
+        }
     }
     return around;
 }

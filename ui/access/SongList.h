@@ -14,10 +14,15 @@ class SongList : public QObject {
     Q_OBJECT
 
   public:
-    // The window's list, made when first asked for.
+    // The window's list, made if there is none yet. Only while the window is whole: interfaces
+    // of the window and its titles make it as they are built.
     static SongList& Of(TForm1& form);
+    // The window's list if it has one; null once the window is being taken down.
+    static SongList* Find(QObject& form);
 
     TForm1& form() const;
+    // Title label n (1..10), found by its layout name; null once it is gone.
+    QObject* title(int n) const;
 
   private:
     explicit SongList(TForm1& form);
@@ -41,6 +46,7 @@ class SongListAccessible : public QAccessibleObject {
     QAccessible::State state() const override;
 
   private:
+    SongList& list() const;
     TForm1& form() const;
 };
 
