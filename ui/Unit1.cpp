@@ -335,12 +335,11 @@ void TForm1::MarkPlayingTitle(int n) {
     if (n == before || !QAccessible::isActive()) {
         return;
     }
-    // The title that stopped playing loses its selection, the new one gains it.
-    QAccessible::State selection;
-    selection.selected = true;
+    // The title that stopped playing loses its selection, the new one gains it; each event
+    // carries the item, whose state tells which.
     for (const int title : {before, n}) {
         if (title >= 1 && title <= 10) {
-            QAccessibleStateChangeEvent changed(TitleLabel(title), selection);
+            QAccessibleEvent changed(TitleLabel(title), QAccessible::Selection);
             QAccessible::updateAccessibility(&changed);
         }
     }

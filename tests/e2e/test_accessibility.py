@@ -4,14 +4,14 @@ over AT-SPI, songs played, windows opened and the program ended through the cont
 import os
 import subprocess
 import time
+import warnings
 
 import harness as h
 from harness import E2ETestCase, wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
-# The song details, the meters and the buttons in the order the main window lists them, after
-# its song list; a name of None is the label's caption at start (the song's details appear with
-# the first song).
+# The main window's controls in the order it lists them; the song details (None) are named by
+# what they show, which the test reads from the song list.
 MAIN_CHILDREN = [("list", "Songs"), ("label", None), ("label", None), ("label", None), ("label", None),
                  ("label", None), ("image", "Spectrum"), ("progress bar", "Left level"),
                  ("progress bar", "Right level"), ("slider", "Song position"), ("push button", "Info"),
@@ -62,6 +62,7 @@ class AccessibilityTest(E2ETestCase):
 
     def test_a_screen_reader_finds_plays_opens_and_ends_everything(self):
         self.start_accessibility_bus()
+        warnings.simplefilter("ignore", DeprecationWarning)  # pyatspi's own calls into Atspi
         import gi
         gi.require_version("Atspi", "2.0")
         from gi.repository import GLib
@@ -109,8 +110,8 @@ class AccessibilityTest(E2ETestCase):
 
         # The main window: every control named, with its role, in reading order.
         children = [main.getChildAtIndex(i) for i in range(main.childCount)]
-        self.assertEqual([(c.getRoleName(), expected_name or c.name) for c, (_, expected_name)
-                          in zip(children, MAIN_CHILDREN)], MAIN_CHILDREN, "\n".join(tree))
+        self.assertEqual([(c.getRoleName(), None if expected is None else c.name)
+                          for c, (_, expected) in zip(children, MAIN_CHILDREN)], MAIN_CHILDREN)
         songs, details, spectrum, levels, slider, buttons = (children[0], children[1:6], children[6],
                                                             children[7:9], children[9], children[10:])
         self.assertEqual(len(children), len(MAIN_CHILDREN))
@@ -172,16 +173,18 @@ class AccessibilityTest(E2ETestCase):
         self.assertEqual([l.name for l in links], ["Varnok Hollow"])
         self.assertEqual(actions(links[0]), ["Press"])
         self.assertTrue(links[0].description.startswith(("http://", "https://")), links[0].description)
+        self.assertIn(("text", "readme.nfo"), [(c.getRoleName(), c.name) for c in walk(info)])
         tree.extend("  " + describe(c) for c in walk(info))
         buttons[1].queryAction().doAction(0)
         cover = pump_until(lambda: frame("Cover"), 10, what="the Cover window")
         tree.append(describe(cover))
         pictures = [c for c in walk(cover) if c.getRoleName() == "image"]
-        self.assertEqual(len(pictures), 1)
-        image = pictures[0].queryImage()
-        self.assertIn("ORV", image.imageDescription)
-        self.assertEqual(image.getImageSize(), (409, 529))
-        tree.append("  " + describe(pictures[0]) + f" — {image.imageDescription}")
+        self.assertEqual([p.name for p in pictures], ["Cover"])
+        # Qt's bridge gives no image interface of its own: the description and the extents say it.
+        self.assertIn("ORV", pictures[0].description)
+        extents = pictures[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        self.assertEqual((extents.width, extents.height), (409, 529))
+        tree.append("  " + describe(pictures[0]) + f" — {pictures[0].description}")
         with open(os.path.join(self.artifacts, "tree.txt"), "w") as f:
             f.write("\n".join(tree) + "\n")
 

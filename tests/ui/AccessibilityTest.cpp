@@ -34,7 +34,6 @@ namespace {
 struct Heard {
     QAccessible::Event type;
     QObject* object;
-    bool selectionChanged;
 };
 
 std::vector<Heard>& Events() {
@@ -43,10 +42,7 @@ std::vector<Heard>& Events() {
 }
 
 void Record(QAccessibleEvent* event) {
-    const bool selection =
-        event->type() == QAccessible::StateChanged &&
-        static_cast<QAccessibleStateChangeEvent*>(event)->changedStates().selected;
-    Events().push_back({event->type(), event->object(), selection});
+    Events().push_back({event->type(), event->object()});
 }
 
 long Count(QAccessible::Event type, const QObject* object = nullptr) {
@@ -185,10 +181,7 @@ class AccessibilityTest : public QObject {
             QCOMPARE(list->child(n - 1)->state().selected, n == 3);
         }
         QCOMPARE(Of(form_->lbl_song())->text(QAccessible::Name), form_->Label3()->text());
-        QCOMPARE(Count(QAccessible::StateChanged, form_->Label3()), 1);
-        QVERIFY(std::any_of(Events().begin(), Events().end(), [&](const Heard& h) {
-            return h.object == form_->Label3() && h.selectionChanged;
-        }));
+        QCOMPARE(Count(QAccessible::Selection, form_->Label3()), 1);
         QCOMPARE(Count(QAccessible::NameChanged, form_->lbl_song()), 1);
 
         // The song ends: the next tick moves on to 4, and 3 is deselected.
@@ -198,8 +191,8 @@ class AccessibilityTest : public QObject {
         QCOMPARE(form_->Controller().CurrentTrack(), 4);
         QVERIFY(!list->child(2)->state().selected);
         QVERIFY(list->child(3)->state().selected);
-        QCOMPARE(Count(QAccessible::StateChanged, form_->Label3()), 1);
-        QCOMPARE(Count(QAccessible::StateChanged, form_->Label4()), 1);
+        QCOMPARE(Count(QAccessible::Selection, form_->Label3()), 1);
+        QCOMPARE(Count(QAccessible::Selection, form_->Label4()), 1);
         QCOMPARE(Count(QAccessible::NameChanged, form_->lbl_song()), 1);
     }
 
