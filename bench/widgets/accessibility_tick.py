@@ -49,12 +49,15 @@ def start_accessibility(env, processes):
         done = subprocess.run(["dbus-send", "--session", "--print-reply=literal", "--dest=org.a11y.Bus",
                                "/org/a11y/bus", "org.a11y.Bus.GetAddress"], env=env, capture_output=True, text=True)
         if done.returncode == 0 and done.stdout.strip():
-            env["AT_SPI_BUS_ADDRESS"] = done.stdout.strip()
+            address = done.stdout.strip()
             break
         time.sleep(0.05)
     else:
         raise SystemExit("the accessibility bus did not come up")
-    listener = subprocess.Popen(["/usr/bin/python3", "-c", LISTENER], env=env, stdout=subprocess.PIPE, text=True)
+    # The listener is pointed at the bus; the bench finds it as any program on the desktop does.
+    listener = subprocess.Popen(["/usr/bin/python3", "-c", LISTENER], env=dict(env, AT_SPI_BUS_ADDRESS=address),
+                                stdout=subprocess.PIPE, text=True)
+    env["HOLLOW_BENCH_AT"] = "1"
     processes.append(listener)
     if listener.stdout.readline().strip() != "listening":
         raise SystemExit("the listener did not start")

@@ -113,8 +113,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the window never became visible\n");
         return 1;
     }
-    // The accessibility bridge comes up while the loop runs; give it a moment where a bus is.
-    while (!QAccessible::isActive() && !qEnvironmentVariableIsEmpty("AT_SPI_BUS_ADDRESS") &&
+    // The accessibility bridge comes up while the loop runs; where one is expected
+    // (HOLLOW_BENCH_AT set), give it a moment.
+    while (!QAccessible::isActive() && !qEnvironmentVariableIsEmpty("HOLLOW_BENCH_AT") &&
            waited.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }

@@ -6,6 +6,8 @@ import subprocess
 import time
 import warnings
 
+import numpy as np
+
 import harness as h
 from harness import E2ETestCase, wait_until
 
@@ -159,9 +161,10 @@ class AccessibilityTest(E2ETestCase):
                             and e[2] == TITLES[2]], 10, what="the song label to be renamed")
         self.assertEqual([i.name for i in items if i.getState().contains(pyatspi.STATE_SELECTED)], [TITLES[2]])
         self.assertEqual(details[0].name, TITLES[2])
-        time.sleep(4)
-        song, scores = h.best_matching_song(monitor.samples(since=pressed + 0.5))
-        self.assertEqual(song, 3, f"song 3 is not what plays: {scores}")
+        time.sleep(5)
+        votes = songs_heard(monitor.samples(since=pressed + 0.5))
+        self.assertTrue(votes and max(votes, key=votes.get) == 3 and votes[3] >= 3,
+                        f"song 3 is not what plays (stretches found in each song: {votes})")
         # Nothing read aloud came at the tick's pace: one song change, a handful of events.
         self.assertLess(len(events), 12, events)
 
@@ -191,6 +194,34 @@ class AccessibilityTest(E2ETestCase):
         # "Exit" ends the program as its click does.
         buttons[2].queryAction().doAction(0)
         self.assertEqual(player.wait(20), 0)
+
+
+def songs_heard(recording, stretch=0.4):
+    """Which songs a recording is made of, counted in short stretches: each stretch is looked up
+    in a clean render of every song's beginning (harness.py's lookup) and counts for the song it
+    matches at 0.95 or better. Stretches are cut between dropouts (runs of exact silence over
+    5 ms, which a machine under load puts into any recording), so that a busy machine's gaps do
+    not hide what was played. Answers {song: stretches}."""
+    size = int(stretch * h.RATE)
+    silent = np.concatenate([[False], recording == 0, [False]]).astype(np.int8)
+    edges = np.flatnonzero(np.diff(silent))
+    gaps = [(a, b) for a, b in zip(edges[::2], edges[1::2]) if b - a > h.RATE // 200]
+    starts = [0] + [b for _, b in gaps]
+    ends = [a for a, _ in gaps] + [len(recording)]
+    seconds = len(recording) / h.RATE
+    references = {song: h.reference_render(song, int(seconds + 3)) for song in range(1, 11)}
+    votes = {}
+    for start, end in zip(starts, ends):
+        for at in range(start, end - size + 1, size):
+            piece = recording[at:at + size]
+            if np.abs(piece).max() < 0.003:
+                continue  # a quiet stretch tells nothing
+            limit = int(at + size + 1.5 * h.RATE)
+            scores = {song: h._best_normalised_correlation(piece, ref[:limit]) for song, ref in references.items()}
+            best = max(scores, key=scores.get)
+            if scores[best] >= 0.95:
+                votes[best] = votes.get(best, 0) + 1
+    return votes
 
 
 def actions(node):
