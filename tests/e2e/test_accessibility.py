@@ -112,11 +112,11 @@ class AccessibilityTest(E2ETestCase):
 
         # The main window: every control named, with its role, in reading order.
         children = [main.getChildAtIndex(i) for i in range(main.childCount)]
+        self.assertEqual(len(children), len(MAIN_CHILDREN), [c.name for c in children])
         self.assertEqual([(c.getRoleName(), None if expected is None else c.name)
                           for c, (_, expected) in zip(children, MAIN_CHILDREN)], MAIN_CHILDREN)
         songs, details, spectrum, levels, slider, buttons = (children[0], children[1:6], children[6],
                                                             children[7:9], children[9], children[10:])
-        self.assertEqual(len(children), len(MAIN_CHILDREN))
         for c in children:
             tree.append("  " + describe(c))
             self.assertFalse(c.getState().contains(pyatspi.STATE_FOCUSABLE), f"{c.name} takes the focus")
