@@ -23,17 +23,25 @@ bool CompositorDrawsFrames(wl_display* display) {
     return offered;
 }
 
+bool ownFrames = false;
+
 }  // namespace
 
 void LeaveFramesToTheCompositor() {
     wl_display* display = QtWaylandDisplay();
-    // A user's own choice stands.
-    if (display == nullptr || qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) {
+    if (display == nullptr) {
         return;
     }
-    if (CompositorDrawsFrames(display)) {
+    const bool compositorFrames = CompositorDrawsFrames(display);
+    if (!qEnvironmentVariableIsSet("QT_WAYLAND_DISABLE_WINDOWDECORATION")) {
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
     }
+    ownFrames = !compositorFrames &&
+                qEnvironmentVariableIntValue("QT_WAYLAND_DISABLE_WINDOWDECORATION") != 0;
+}
+
+bool WindowsNeedOwnFrames() {
+    return ownFrames;
 }
 
 }  // namespace hollow
