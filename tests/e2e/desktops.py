@@ -20,6 +20,7 @@ class GnomeDesktop(WaylandDesktop):
     pointer of the shell's own seat and reads the window list; its Screenshot service shoots."""
 
     display = "gnome"
+    own_frames = True  # mutter draws no frames, and the program keeps Qt's (and its GL) out
 
     def __init__(self, artifacts, sound=True, scale=1):
         super().__init__(artifacts, sound, scale)

@@ -182,7 +182,11 @@ class WaylandTest(OutlineCase):
             self.desktop.click(*h.center(label, origin=origin))
             shown = wait_until(lambda: self.desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
             self.shot(f"{name}-open")
-            self.desktop.close_window(shown)
+            if self.desktop.own_frames:
+                # The program's own title bar: its close button at the right end.
+                self.desktop.click(shown["x"] + shown["width"] - 10, shown["y"] + 10)
+            else:
+                self.desktop.close_window(shown)
             wait_until(lambda: not self.desktop.visible(player.pid, name), 10, what=f"{name} to close")
             time.sleep(0.5 * h.SLOW)
             self.assertTrue(player.running(), f"closing {name} ended the program")

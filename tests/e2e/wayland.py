@@ -25,6 +25,7 @@ SWAY_BACKGROUND = (0x33, 0x55, 0xAA)  # the solid colour sway is configured to s
 class WaylandDesktop(h.Desktop):
     platform = "wayland"
     display = "wayland"  # scripts/services' SERVICES_DISPLAY
+    own_frames = False  # whether the program draws the frames of its framed windows itself
 
     def __init__(self, artifacts, sound=True, scale=1):
         self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
