@@ -101,14 +101,21 @@ class WaylandDesktop(h.Desktop):
         if self.pointer is None:
             if not POINTER or not os.access(POINTER, os.X_OK):
                 raise AssertionError(f"virtual pointer not built: {POINTER!r}")
-            self.pointer = subprocess.Popen([POINTER], env=self.env, stdin=subprocess.PIPE,
+            self.pointer = subprocess.Popen(self.pointer_command(), env=self.env, stdin=subprocess.PIPE,
                                             stdout=subprocess.PIPE, text=True)
-            rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
-            self._send(f"size {rect['width']} {rect['height']}")
+            width, height = self.output_size()
+            self._send(f"size {width} {height}")
         self.pointer.stdin.write(command + "\n")
         self.pointer.stdin.flush()
         if self.pointer.stdout.readline().strip() != "ok":
             raise AssertionError(f"the virtual pointer failed on {command!r}")
+
+    def pointer_command(self):
+        return [POINTER]
+
+    def output_size(self):
+        rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
+        return rect["width"], rect["height"]
 
     def point(self, x, y):
         self._send(f"abs {int(x)} {int(y)}")
