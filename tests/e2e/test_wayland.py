@@ -1,7 +1,8 @@
 """The cases a user meets first, on a headless Wayland compositor with no X server at all: the
 outline, hovering and choosing a song, dragging and clicking right after, Info, Cover and Exit.
-The compositor here lets the pointer reach a floating window over its whole rectangle, so the
-outline's input region is checked in what the program sends, not by clicking through it."""
+They run on sway, and on GNOME Shell and KWin (HOLLOW_E2E_COMPOSITOR). sway lets the pointer reach
+a floating window over its whole rectangle, so the outline's input region is checked in what the
+program sends, not by clicking through it."""
 
 import time
 import unittest
@@ -14,7 +15,12 @@ from test_clicks import yellow
 from test_main_window import check_level_meters_move, double, shown_title
 from wayland import WaylandTestCase, input_regions, region_mask
 
-BACKGROUND = (0x33, 0x55, 0xAA)  # the compositor's solid background
+
+def print_peak_memory(player, when):
+    """Prints the program's peak resident memory so far, for the log of the run."""
+    with open(f"/proc/{player.pid}/status") as status:
+        peak = next(line.split()[1] for line in status if line.startswith("VmHWM:"))
+    print(f"\npeak RSS {when}: {int(peak) / 1024:.1f} MB", flush=True)
 
 
 class OutlineCase(WaylandTestCase):
@@ -26,11 +32,12 @@ class OutlineCase(WaylandTestCase):
         shot = self.shot(f"outline-scale-{scale}")
         x0, y0 = win["x"] * scale, win["y"] * scale
         area = shot[y0:y0 + 480 * scale, x0:x0 + 640 * scale].astype(np.int16)
+        background = self.desktop.background(shot.shape)[y0:y0 + 480 * scale, x0:x0 + 640 * scale]
         mask, skin = self.mask, self.skin
         if scale == 2:
             mask, skin = double(mask), double(skin)
-        outside = area[~mask]
-        self.assertEqual(int(np.abs(outside - BACKGROUND).max()), 0, "something drawn outside the outline")
+        outside = area[~mask] - background[~mask]
+        self.assertEqual(int(np.abs(outside).max()), 0, "something drawn outside the outline")
         controls = np.zeros_like(self.mask)
         for x, y, w, hh in h.ALL_CONTROLS:
             controls[y:y + hh, x:x + w] = True
@@ -73,6 +80,7 @@ class WaylandTest(OutlineCase):
         song, scores = h.best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
 
+        print_peak_memory(player, "while playing")
         self.desktop.glide([h.center(title4, origin=origin), h.center(h.LBL_CLOSE, origin=origin)])
         self.desktop.click(*h.center(h.LBL_CLOSE, origin=origin))
         self.assertEqual(player.wait(20), 0)
@@ -125,6 +133,44 @@ class WaylandTest(OutlineCase):
         wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
         self.assertEqual(self.end_program(player), 0)
 
+    def test_still_clicks_on_the_skin_leave_titles_info_and_exit_working(self):
+        """A press on the bare skin hands the window to the compositor to move; one that never
+        moves may come back as a release, a leave and an enter, or nothing at all (mutter). Each
+        time the next click must still do what it does: choose a title, open Info, end."""
+        player = self.launch()
+        win = self.wait_main_window(player)
+        time.sleep(1.0 * h.SLOW)
+        origin = (win["x"], win["y"])
+        grip = h.center((*h.skin_point(self.mask), 1, 1), origin=origin)
+        for n in (3, 8):
+            title = h.center(h.TITLE_LABELS[n - 1], origin=origin)
+            self.desktop.glide([(grip[0] - 20, grip[1]), grip])
+            self.desktop.click(*grip)
+            time.sleep(0.5 * h.SLOW)
+            self.assertEqual(self.origin(player), origin, "a still click on the skin moved the window")
+            self.desktop.glide([grip, title])
+            shot = self.shot(f"hover-title-{n}-after-skin-click")
+            self.assertTrue(yellow(h.text_colour(shot, h.TITLE_LABELS[n - 1], self.skin, origin)),
+                            f"title {n} not lit by hovering after a still click on the skin")
+            self.desktop.click(*title)
+            chosen = wait_until(lambda: shown_title(self, self.shot(f"song-{n}"), origin)[0] == n, 10,
+                                what=f"the click after a still click on the skin to choose song {n}")
+            self.assertTrue(chosen)
+            self.assertEqual(self.origin(player), origin, "the title click moved the window")
+        self.desktop.glide([title, grip])
+        self.desktop.click(*grip)
+        info = h.center(h.LBL_INFO, origin=origin)
+        self.desktop.glide([grip, info])
+        self.desktop.click(*info)
+        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
+        self.desktop.activate(self.desktop.main_window(player.pid))
+        exit_label = h.center(h.LBL_CLOSE, origin=origin)
+        self.desktop.glide([info, grip])
+        self.desktop.click(*grip)
+        self.desktop.glide([grip, exit_label])
+        self.desktop.click(*exit_label)
+        self.assertEqual(player.wait(20), 0)
+
     def test_info_and_cover_open_and_close_without_ending(self):
         player = self.launch()
         win = self.wait_main_window(player)
@@ -136,11 +182,16 @@ class WaylandTest(OutlineCase):
             self.desktop.click(*h.center(label, origin=origin))
             shown = wait_until(lambda: self.desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
             self.shot(f"{name}-open")
-            self.desktop.close_window(shown)
+            if self.desktop.own_frames:
+                # The program's own title bar: its close button at the right end.
+                self.desktop.click(shown["x"] + shown["width"] - 10, shown["y"] + 10)
+            else:
+                self.desktop.close_window(shown)
             wait_until(lambda: not self.desktop.visible(player.pid, name), 10, what=f"{name} to close")
             time.sleep(0.5 * h.SLOW)
             self.assertTrue(player.running(), f"closing {name} ended the program")
             self.assertIsNotNone(self.desktop.main_window(player.pid))
+        print_peak_memory(player, "with Info and Cover opened")
         self.assertEqual(self.end_program(player), 0)
 
 

@@ -1,6 +1,7 @@
 """A private headless Wayland desktop (sway, Xwayland off) for the end-to-end tests: the same
 looking and pointing as the X desktop of harness.Desktop, through the compositor's own tools:
-its window tree (swaymsg), screenshots (grim) and a virtual pointer of ours."""
+its window tree (swaymsg), screenshots (grim) and a virtual pointer of ours. GNOME Shell and KWin
+stand in for sway when HOLLOW_E2E_COMPOSITOR says so (desktops.py)."""
 
 import json
 import os
@@ -16,16 +17,21 @@ from PIL import Image
 import harness as h
 
 POINTER = os.environ.get("HOLLOW_VIRTUAL_POINTER", "")
+# Which compositor the Wayland tests run on: sway, gnome or kde.
+COMPOSITOR = os.environ.get("HOLLOW_E2E_COMPOSITOR", "sway")
+SWAY_BACKGROUND = (0x33, 0x55, 0xAA)  # the solid colour sway is configured to show
 
 
 class WaylandDesktop(h.Desktop):
     platform = "wayland"
+    display = "wayland"  # scripts/services' SERVICES_DISPLAY
+    own_frames = False  # whether the program draws the frames of its framed windows itself
 
     def __init__(self, artifacts, sound=True, scale=1):
         self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
         self.artifacts = artifacts
         os.makedirs(artifacts, exist_ok=True)
-        options = {"SERVICES_DISPLAY": "wayland", "SERVICES_SCALE": str(scale),
+        options = {"SERVICES_DISPLAY": self.display, "SERVICES_SCALE": str(scale),
                    "SERVICES_SOUND": h.SOUND_SERVER if sound else "none"}
         services = h.start_services(self.dir, options)
         self.env = dict(os.environ)
@@ -36,6 +42,10 @@ class WaylandDesktop(h.Desktop):
         self.monitors = []
         self.shots = 0
         self.pointer = None
+
+    def background(self, shape):
+        """What the desktop shows where no window is, as an array of the given shape."""
+        return np.broadcast_to(np.array(SWAY_BACKGROUND, np.uint8), shape)
 
     def close(self):
         if self.pointer:
@@ -91,14 +101,21 @@ class WaylandDesktop(h.Desktop):
         if self.pointer is None:
             if not POINTER or not os.access(POINTER, os.X_OK):
                 raise AssertionError(f"virtual pointer not built: {POINTER!r}")
-            self.pointer = subprocess.Popen([POINTER], env=self.env, stdin=subprocess.PIPE,
+            self.pointer = subprocess.Popen(self.pointer_command(), env=self.env, stdin=subprocess.PIPE,
                                             stdout=subprocess.PIPE, text=True)
-            rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
-            self._send(f"size {rect['width']} {rect['height']}")
+            width, height = self.output_size()
+            self._send(f"size {width} {height}")
         self.pointer.stdin.write(command + "\n")
         self.pointer.stdin.flush()
         if self.pointer.stdout.readline().strip() != "ok":
             raise AssertionError(f"the virtual pointer failed on {command!r}")
+
+    def pointer_command(self):
+        return [POINTER]
+
+    def output_size(self):
+        rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
+        return rect["width"], rect["height"]
 
     def point(self, x, y):
         self._send(f"abs {int(x)} {int(y)}")
@@ -146,4 +163,7 @@ class WaylandTestCase(h.E2ETestCase):
     SCALE = 1
 
     def make_desktop(self):
-        return WaylandDesktop(self.artifacts, sound=self.SOUND, scale=self.SCALE)
+        if COMPOSITOR == "sway":
+            return WaylandDesktop(self.artifacts, sound=self.SOUND, scale=self.SCALE)
+        import desktops
+        return desktops.DESKTOPS[COMPOSITOR](self.artifacts, sound=self.SOUND, scale=self.SCALE)

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Forms.h"
+#include "OwnFrame.h"
 #include "SkinLabel.h"
 #include "Unit1.h"
 #include "Unit2.h"
@@ -112,6 +113,8 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     try {
         Form2 = factory.CreateForm2();
         Form3 = factory.CreateForm3();
+        GiveOwnFrame(*Form2);
+        GiveOwnFrame(*Form3);
     } catch (...) {
         const int code = app.ShowFatalError(std::current_exception());
         DestroyWindows();

@@ -83,7 +83,11 @@ bool TTransparentForm::TakesOwnPresses(const QWidget* widget) const {
 }
 
 bool TTransparentForm::eventFilter(QObject* watched, QEvent* event) {
-    if (delivering_ || !watched->isWidgetType()) {
+    if (!watched->isWidgetType()) {
+        return (compositorMoving_ || releaseMissed_) && !sendingToWindow_ &&
+               watched == form_->windowHandle() && OnWindowEvent(event);
+    }
+    if (delivering_) {
         return false;
     }
     switch (event->type()) {
@@ -111,6 +115,47 @@ bool TTransparentForm::eventFilter(QObject* watched, QEvent* event) {
                 // The move consumes its release: the press never becomes a click.
                 moving_ = false;
                 return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool TTransparentForm::OnWindowEvent(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            if (compositorMoving_) {
+                EndSystemMove();
+            }
+            // From here on the button is held for real.
+            releaseMissed_ = false;
+            return false;
+        case QEvent::MouseButtonRelease: {
+            const bool late = !compositorMoving_;
+            // The compositor handing back the release at the end of its move; the press it
+            // ends still holds the pointer in the window and takes it (never as a click).
+            compositorMoving_ = false;
+            releaseMissed_ = false;
+            // One that comes after the move already ended belongs to nothing the window saw.
+            return late && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        }
+        case QEvent::MouseMove: {
+            auto* motion = static_cast<QMouseEvent*>(event);
+            if (compositorMoving_) {
+                EndSystemMove();
+            }
+            if (!motion->buttons().testFlag(Qt::LeftButton)) {
+                releaseMissed_ = false;  // the platform let go of the button itself
+                return false;
+            }
+            SendAsHover(motion);
+            return true;
+        }
+        case QEvent::Enter:
+        case QEvent::Leave:
+            if (compositorMoving_) {
+                EndSystemMove();
             }
             return false;
         default:
@@ -188,15 +233,17 @@ bool TTransparentForm::StartSystemMove() {
         return false;
     }
     QWindow* window = form_->windowHandle();
-    return window != nullptr && window->startSystemMove();
+    if (window == nullptr || !window->startSystemMove()) {
+        return false;
+    }
+    // What reaches the window next ends the move, whatever the compositor sends.
+    window->installEventFilter(this);
+    compositorMoving_ = true;
+    return true;
 }
 
 bool TTransparentForm::OnMoveWhileMoving(QMouseEvent* event) {
     if (!event->buttons().testFlag(Qt::LeftButton)) {
-        if (mode_ == Mode::System) {
-            EndSystemMove(event);
-            return true;
-        }
         moving_ = false;
         return false;
     }
@@ -207,22 +254,35 @@ bool TTransparentForm::OnMoveWhileMoving(QMouseEvent* event) {
     return true;
 }
 
-void TTransparentForm::EndSystemMove(const QMouseEvent* motion) {
-    // The compositor ended its move and kept the release, so Qt still holds the pointer for the
-    // widget pressed: every motion would go to it and the next press would start from it. The
-    // release it missed lets go of that grab (and is consumed here like any move's release);
-    // then the motion goes to whatever lies under the pointer, as if there had been no move.
+void TTransparentForm::EndSystemMove() {
+    // The compositor has finished with the press (or never took it), and whatever it sent or
+    // kept, Qt still holds the pointer for the widget pressed: every motion would go to it and
+    // the next press would start from it. A release lets go of that grab; it is consumed like
+    // any move's release, so the press does not become a click.
+    compositorMoving_ = false;
+    releaseMissed_ = true;
+    if (!moving_) {
+        return;
+    }
     QWindow* window = form_->windowHandle();
-    const QPointF global = motion->globalPosition();
-    const QPointF local = window->mapFromGlobal(global);
-    const Qt::KeyboardModifiers modifiers = motion->modifiers();
+    const QPointF local(grabOffset_);
+    const QPointF global(form_->pos() + grabOffset_);
     QMouseEvent release(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton,
-                        Qt::NoButton, modifiers);
-    release.setTimestamp(motion->timestamp());
+                        Qt::NoButton, QGuiApplication::keyboardModifiers());
+    sendingToWindow_ = true;
     QCoreApplication::sendEvent(window, &release);
+    sendingToWindow_ = false;
     moving_ = false;
-    QMouseEvent move(QEvent::MouseMove, local, local, global, Qt::NoButton, Qt::NoButton,
-                     modifiers);
-    move.setTimestamp(motion->timestamp());
-    QCoreApplication::sendEvent(window, &move);
+}
+
+void TTransparentForm::SendAsHover(const QMouseEvent* motion) {
+    // The platform still counts the left button held that the compositor kept: the motion is
+    // a hover, over whatever lies under the pointer.
+    QMouseEvent hover(QEvent::MouseMove, motion->position(), motion->scenePosition(),
+                      motion->globalPosition(), Qt::NoButton,
+                      motion->buttons() & ~Qt::MouseButtons(Qt::LeftButton), motion->modifiers());
+    hover.setTimestamp(motion->timestamp());
+    sendingToWindow_ = true;
+    QCoreApplication::sendEvent(form_->windowHandle(), &hover);
+    sendingToWindow_ = false;
 }

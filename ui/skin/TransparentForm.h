@@ -18,6 +18,11 @@
 // Controls marked with the dynamic property "OwnWindow" take their own presses and never start
 // a move. The window follows the pointer by itself wherever it may place itself (X11, with or
 // without a window manager); on Wayland the compositor is asked to move it.
+//
+// Once the compositor has the press, what reaches the window afterwards differs from one
+// compositor to the next: the release, a leave and an enter, or nothing at all (mutter, after a
+// press that never moved). So the move ends with whatever comes next, and until the button is
+// pressed again no motion counts as one made with the button held.
 class TTransparentForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool Dragable READ dragable WRITE setDragable)
@@ -50,7 +55,9 @@ class TTransparentForm : public QWidget {
     bool OnPress(QWidget* target, QMouseEvent* event);
     bool OnMoveWhileMoving(QMouseEvent* event);
     bool StartSystemMove();
-    void EndSystemMove(const QMouseEvent* motion);
+    bool OnWindowEvent(QEvent* event);
+    void EndSystemMove();
+    void SendAsHover(const QMouseEvent* motion);
     void HoldMove(QWidget* target, const QMouseEvent* event);
     void ReplayHeldMove();
     bool TakesOwnPresses(const QWidget* widget) const;
@@ -68,6 +75,12 @@ class TTransparentForm : public QWidget {
     bool moving_ = false;      // between a move's press and its release
     Mode mode_ = Mode::Manual;
     QPoint grabOffset_;  // pointer position less window position at the press
+    // From a press handed to the compositor until the next event of the pointer.
+    bool compositorMoving_ = false;
+    // The compositor kept the release: the platform still reports the left button held until
+    // the next press or release.
+    bool releaseMissed_ = false;
+    bool sendingToWindow_ = false;
 
     // The first pointer move after the pointer entered the window waits for one turn of the
     // event loop: when the window appeared under a resting pointer, a press there arrives as a

@@ -10,6 +10,8 @@
 #include <QWindow>
 #include <cstring>
 
+#include "WaylandGlobals.h"
+
 // The compositor's shared-memory global, bound on Qt's connection with an event queue of our
 // own: the buffers' release events then wait for us, on the UI thread, instead of going
 // through Qt's dispatch. Shared by all writers; released with the last of them, while Qt's
@@ -21,11 +23,7 @@ class WaylandSurfaceWriter::Connection {
         if (auto existing = shared.lock()) {
             return existing;
         }
-        auto* native = QGuiApplication::platformNativeInterface();
-        auto* display =
-            native != nullptr
-                ? static_cast<wl_display*>(native->nativeResourceForIntegration("wl_display"))
-                : nullptr;
+        wl_display* display = hollow::QtWaylandDisplay();
         if (display == nullptr) {
             return nullptr;
         }
@@ -51,25 +49,16 @@ class WaylandSurfaceWriter::Connection {
   private:
     explicit Connection(wl_display* display)
         : display_(display), queue_(wl_display_create_queue(display)) {
-        auto* wrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(display));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(wrapper), queue_);
-        wl_registry* registry = wl_display_get_registry(wrapper);
-        wl_proxy_wrapper_destroy(wrapper);
-        wl_registry_add_listener(registry, &kRegistryListener, this);
-        wl_display_roundtrip_queue(display, queue_);
-        wl_registry_destroy(registry);
+        hollow::ListWaylandGlobals(
+            display, queue_,
+            [this](wl_registry* registry, uint32_t name, const char* interface,
+                   uint32_t /*version*/) {
+                if (shm_ == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
+                    shm_ = static_cast<wl_shm*>(
+                        wl_registry_bind(registry, name, &wl_shm_interface, 1));
+                }
+            });
     }
-
-    static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
-                         uint32_t /*version*/) {
-        auto* self = static_cast<Connection*>(data);
-        if (self->shm_ == nullptr && std::strcmp(interface, wl_shm_interface.name) == 0) {
-            self->shm_ =
-                static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
-        }
-    }
-    static void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
-    static constexpr wl_registry_listener kRegistryListener{OnGlobal, OnGlobalRemove};
 
     wl_display* display_;  // Qt's
     wl_event_queue* queue_;
