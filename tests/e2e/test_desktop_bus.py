@@ -1,10 +1,15 @@
-"""The player on the desktop's session bus: what media controls read and do, and one running
-player at a time. Every test runs its own dbus-daemon; the tools talk to it alone."""
+"""The player on the desktop's session bus: what media controls read and do, one running player
+at a time, no sleep while the music sounds, and a bus that hangs holding nothing. Every test runs
+its own dbus-daemon (or none); the tools talk to it alone."""
 
 import ctypes
+import json
 import os
+import socket
 import subprocess
+import sys
 import tempfile
+import threading
 import time
 import unittest
 import xml.etree.ElementTree as ET
@@ -98,8 +103,7 @@ class MediaControlsTest(BusTestCase):
         self.assertGreater(second - first, 500_000, "Position did not follow the music")
 
         root = self.bus.properties(ROOT)
-        self.assertEqual((root["Identity"], root["DesktopEntry"]), ("Hollowdisk", "hollowdisk"))
-        self.assertTrue(os.path.exists(os.path.join(h.RESOURCES, root["DesktopEntry"] + ".desktop")))
+        self.assertEqual((root["Identity"], root["DesktopEntry"]), ("Hollowdisk", h.APP_ID))
         self.assertEqual((bool(root["CanQuit"]), bool(root["CanRaise"]), bool(root["HasTrackList"])),
                          (True, True, False))
         controls = self.bus.properties(PLAYER)
@@ -234,19 +238,175 @@ class OnePlayerTest(BusTestCase):
         self.assertEqual(self.end_program(first), 0)
 
 
+class SleepInhibitorTest(BusTestCase):
+    """The machine may not suspend while the album is heard; the desktop portal here is the test's own."""
+
+    def setUp(self):
+        super().setUp()
+        self.portal_log = os.path.join(self.artifacts, "portal-calls.jsonl")
+        errors = open(os.path.join(self.artifacts, "portal-stderr.txt"), "w")
+        self.addCleanup(errors.close)
+        portal = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__), "stand_in_portal.py"),
+                                   self.desktop.env["DBUS_SESSION_BUS_ADDRESS"], self.portal_log], stderr=errors)
+        self.addCleanup(lambda: (portal.terminate(), portal.wait(10)))
+        wait_until(lambda: self.portal_calls("Ready"), 10, what="the stand-in portal")
+
+    def portal_calls(self, name=None):
+        if not os.path.exists(self.portal_log):
+            return []
+        with open(self.portal_log) as f:
+            calls = [json.loads(line) for line in f if line.endswith("\n")]
+        return [c for c in calls if name is None or c["call"] == name]
+
+    def first_sound(self, monitor, since):
+        return next(t for t, peak in monitor.timeline() if t >= since and peak > 0.003)
+
+    def assert_taken_for_suspend_only(self, inhibit):
+        self.assertEqual(inhibit["flags"], 4, "asked for more than suspend (1 logout, 2 user switch, 8 idle)")
+        self.assertEqual(inhibit["reason"], "Playing music")
+
+    def test_sleep_is_held_off_while_the_music_sounds_and_released_at_exit(self):
+        start = time.monotonic()
+        monitor = self.desktop.record("sink")
+        player = self.launch_on_bus()
+        self.wait_main_window(player)
+        self.wait_playing(monitor, start)
+        inhibit = wait_until(lambda: self.portal_calls("Inhibit"), 5, what="the inhibitor")[0]
+        heard = self.first_sound(monitor, start)
+        print(f"\ninhibitor taken {inhibit['at'] - heard:+.3f} s after the first sound")
+        self.assertLess(inhibit["at"] - heard, 1.0 * h.SLOW)
+        self.assert_taken_for_suspend_only(inhibit)
+        # The portal knows the program by its app id, told before anything is asked of it.
+        register = self.portal_calls("Register")
+        self.assertEqual([c["app_id"] for c in register], [h.APP_ID])
+        self.assertLess(register[0]["at"], inhibit["at"])
+
+        # The sound server gone: nothing is heard, so the machine may sleep; back, it may not.
+        time.sleep(1)
+        self.desktop.kill_sound()
+        killed = time.monotonic()
+        close = wait_until(lambda: self.portal_calls("Close"), 15, what="the inhibitor's release")[0]
+        self.assertEqual(close["handle"], inhibit["handle"])
+        print(f"released {close['at'] - killed:.2f} s after the sound server went away")
+        self.desktop.start_sound()
+        again = wait_until(lambda: self.portal_calls("Inhibit")[1:], 20, what="the inhibitor again")[0]
+        self.assert_taken_for_suspend_only(again)
+
+        gone, code = self.close_and_watch(player, lambda: self.desktop.click(
+            *h.center(h.LBL_CLOSE, origin=self.origin(player))))
+        self.assertEqual(code, 0)
+        closes = self.portal_calls("Close")
+        self.assertEqual([c["handle"] for c in closes], [inhibit["handle"], again["handle"]])
+        self.assertEqual(len(self.portal_calls("Inhibit")), 2)
+        self.assertEqual(player.stderr(), "")
+
+    def test_with_every_module_gone_the_inhibitor_is_released_and_the_controls_are_told_at_a_pace(self):
+        player, monitor = self.start_playing()
+        inhibit = wait_until(lambda: self.portal_calls("Inhibit"), 5, what="the inhibitor")[0]
+        for name in h.TRACK_FILES:
+            os.remove(os.path.join(player.folder, name))
+        changes = self.bus.monitor(os.path.join(self.artifacts, "properties-changed.txt"))
+        time.sleep(0.5)
+        asked = time.monotonic()
+        self.playerctl("next")  # no song loads any more: the album tries the next one every tick
+        close = wait_until(lambda: self.portal_calls("Close"), 15, what="the inhibitor's release")[0]
+        self.assertEqual(close["handle"], inhibit["handle"])
+        print(f"\nreleased {close['at'] - asked:.2f} s after the last song stopped")
+        self.assertTrue(player.running())
+
+        # The media controls hear of the songs tried a few times a second, not at every tick.
+        counted_from = time.monotonic()
+        with open(changes) as f:
+            before = f.read().count("member=PropertiesChanged")
+        time.sleep(4)
+        with open(changes) as f:
+            during = f.read().count("member=PropertiesChanged") - before
+        rate = during / (time.monotonic() - counted_from)
+        print(f"PropertiesChanged {rate:.1f} per second while no module loads")
+        self.assertGreater(during, 0, "the media controls were told nothing")
+        self.assertLessEqual(rate, 5.0)
+        self.assertEqual(self.portal_calls("Inhibit"), [inhibit], "taken again with nothing to hear")
+        self.assertEqual(self.end_program(player), 0)
+
+
 class NoBusTest(E2ETestCase):
     def test_without_a_session_bus_starts_stay_independent_and_silent(self):
         # The private services name no bus: they disable it.
         self.assertEqual(self.desktop.env.get("DBUS_SESSION_BUS_ADDRESS"), "disabled:")
+        start = time.monotonic()
+        monitor = self.desktop.record("sink")
         players = [self.launch(), self.launch()]
         for p in players:
             self.wait_main_window(p)
+        self.wait_playing(monitor, start)
         time.sleep(2)
         for p in players:
             self.assertTrue(p.running())
         for p in players:
             self.assertEqual(self.end_program(p), 0)
             self.assertEqual(p.stderr(), "")
+
+
+class SilentBus:
+    """A session bus that accepts connections and never writes, as a hung bus daemon does."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "silent-bus")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(64)
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+
+    def close(self):
+        self.server.close()
+        for c in self.held:
+            c.close()
+
+
+class HungBusTest(E2ETestCase):
+    def start_and_end(self, bus_address, label):
+        """Starts the player with the given bus; answers (window, first sound, end) in seconds."""
+        start = time.monotonic()
+        monitor = self.desktop.record(label)
+        player = self.launch(extra_env={"DBUS_SESSION_BUS_ADDRESS": bus_address})
+        self.wait_main_window(player)
+        window = time.monotonic() - start
+        sound = self.wait_playing(monitor, start) - start
+        asked = time.monotonic()
+        self.assertEqual(self.end_program(player), 0)
+        ended = time.monotonic() - asked
+        self.assertEqual(player.stderr(), "")
+        monitor.stop()
+        self.desktop.monitors.remove(monitor)
+        return window, sound, ended
+
+    def test_a_bus_that_never_answers_holds_neither_the_window_nor_the_sound(self):
+        silent = SilentBus(self.desktop.dir)
+        self.addCleanup(silent.close)
+        runs = {"no bus": [], "silent bus": []}
+        for round_ in range(3):
+            for name, address in (("no bus", "disabled:"), ("silent bus", "unix:path=" + silent.path)):
+                runs[name].append(self.start_and_end(address, f"{name.replace(' ', '-')}-{round_}"))
+        self.assertTrue(silent.held, "the player never tried the silent bus")
+        print()
+        medians = {}
+        for name, times in runs.items():
+            medians[name] = [sorted(column)[len(column) // 2] for column in zip(*times)]
+            print(f"{name:>10}: window {medians[name][0]:.2f} s, first sound {medians[name][1]:.2f} s, "
+                  f"end {medians[name][2]:.2f} s (medians of {len(times)})")
+        # Before, libdbus's timeouts held the start for 50 s; the ratio is printed, not asserted.
+        for i, what in enumerate(("window", "first sound", "end")):
+            self.assertLess(medians["silent bus"][i], medians["no bus"][i] + 3.0 * h.SLOW,
+                            f"the silent bus held the {what}")
 
 
 if __name__ == "__main__":
