@@ -403,6 +403,8 @@ class HungBusTest(E2ETestCase):
             medians[name] = [sorted(column)[len(column) // 2] for column in zip(*times)]
             print(f"{name:>10}: window {medians[name][0]:.2f} s, first sound {medians[name][1]:.2f} s, "
                   f"end {medians[name][2]:.2f} s (medians of {len(times)})")
+        print("silent / no bus: " + ", ".join(f"{what} {medians['silent bus'][i] / medians['no bus'][i]:.2f}"
+                                             for i, what in enumerate(("window", "first sound", "end"))))
         # Before, libdbus's timeouts held the start for 50 s; the ratio is printed, not asserted.
         for i, what in enumerate(("window", "first sound", "end")):
             self.assertLess(medians["silent bus"][i], medians["no bus"][i] + 3.0 * h.SLOW,

@@ -69,32 +69,36 @@ bool WaitFor(int fd, short events, int wake) {
 
 }  // namespace
 
-BusAddress SessionBusAddress(const char* busAddress, const char* runtimeDir) {
-    BusAddress address;
+std::string SessionBusAddressText(const char* busAddress, const char* runtimeDir) {
     if (busAddress != nullptr && *busAddress != '\0') {
-        std::string_view first(busAddress);
-        first = first.substr(0, first.find(';'));
-        if (first.substr(0, 5) != "unix:") {
-            address.kind = first.substr(0, 9) == "disabled:" ? BusAddress::None : BusAddress::Other;
-            return address;
-        }
-        const std::string_view params = first.substr(5);
-        if (std::string path = AddressValue(params, "path"); !path.empty()) {
-            address = {BusAddress::Path, std::move(path)};
-        } else if (std::string name = AddressValue(params, "abstract"); !name.empty()) {
-            address = {BusAddress::Abstract, std::move(name)};
-        } else {
-            address.kind = BusAddress::Other;
-        }
-        return address;
+        return busAddress;
     }
     if (runtimeDir != nullptr && *runtimeDir != '\0') {
         const std::string path = std::string(runtimeDir) + "/bus";
         if (::access(path.c_str(), F_OK) == 0) {
-            address = {BusAddress::Path, path};
+            return "unix:path=" + path;
         }
     }
-    return address;
+    return "disabled:";
+}
+
+BusAddress ParseBusAddress(std::string_view address) {
+    BusAddress parsed;
+    const std::string_view first = address.substr(0, address.find(';'));
+    if (first.substr(0, 5) != "unix:") {
+        parsed.kind = first.empty() || first.substr(0, 9) == "disabled:" ? BusAddress::None
+                                                                         : BusAddress::Other;
+        return parsed;
+    }
+    const std::string_view params = first.substr(5);
+    if (std::string path = AddressValue(params, "path"); !path.empty()) {
+        parsed = {BusAddress::Path, std::move(path)};
+    } else if (std::string name = AddressValue(params, "abstract"); !name.empty()) {
+        parsed = {BusAddress::Abstract, std::move(name)};
+    } else {
+        parsed.kind = BusAddress::Other;
+    }
+    return parsed;
 }
 
 BusProbe::BusProbe() {
@@ -119,7 +123,10 @@ void BusProbe::Stop() {
 }
 
 BusProbe::Answer BusProbe::Run(const BusAddress& address) {
-    if (address.kind == BusAddress::None || address.kind == BusAddress::Other || wake_[0] < 0) {
+    if (address.kind == BusAddress::Other) {
+        return Answer::Answered;  // not ours to try: the bus library is left to it
+    }
+    if (address.kind == BusAddress::None || wake_[0] < 0) {
         return Answer::NoBus;
     }
     sockaddr_un where{};

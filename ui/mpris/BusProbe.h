@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace hollow {
 
@@ -11,15 +12,20 @@ struct BusAddress {
         None,      // no bus named, or "disabled:" (the common way to say there is none on purpose)
         Path,      // a socket file
         Abstract,  // a socket in the abstract namespace
-        Other,     // a transport the probe does not speak (tcp:, launchd:, ...)
+        Other,     // a transport the probe does not speak (tcp:, ...): taken as answering
     };
     Kind kind = None;
     std::string socket;
 };
 
-// From the values of DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR (either may be null). Of
-// several addresses the first is taken, as libdbus tries it first.
-BusAddress SessionBusAddress(const char* busAddress, const char* runtimeDir);
+// The session bus's address from the values of DBUS_SESSION_BUS_ADDRESS and XDG_RUNTIME_DIR
+// (either may be null): the first, or the bus socket in the second; "disabled:" when neither
+// names one.
+std::string SessionBusAddressText(const char* busAddress, const char* runtimeDir);
+
+// Where an address's socket is. Of several addresses the first is taken, as libdbus tries it
+// first.
+BusAddress ParseBusAddress(std::string_view address);
 
 // Whether a bus answers at all, before the toolkit's bus library is let near it: that library
 // has no time limit short of its 25 s call timeout, and a bus that accepts connections and never

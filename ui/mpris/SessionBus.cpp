@@ -28,7 +28,14 @@ void RaiseRunningPlayer(QDBusConnection& bus) {
 
 }  // namespace
 
-SessionBus::SessionBus() : thread_([this] { Run(); }) {}
+SessionBus::SessionBus()
+    : address_(SessionBusAddressText(std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+                                     std::getenv("XDG_RUNTIME_DIR"))),
+      thread_([this] { Run(); }) {
+    // Named, so that it can be changed in place later, while other threads may read the
+    // environment (adding a variable then could move the whole environment under them).
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+}
 
 SessionBus::~SessionBus() {
     Close();
@@ -63,14 +70,19 @@ BusStart SessionBus::Outcome(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     if (answered_) {
         changed_.wait_for(lock, limit, [this] { return outcome_ != BusStart::Pending; });
+    } else if (outcome_ == BusStart::Pending) {
+        // Not even the greeting came back while the application started: the toolkit's own use
+        // of the bus (its accessibility bridge, as the first window shows) would wait for it on
+        // this thread, up to libdbus's 25 s, so the toolkit is told there is none. This player
+        // still appears in the media controls if the bus answers later.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
     }
     decided_ = true;
     return outcome_;
 }
 
 void SessionBus::Run() {
-    const BusProbe::Answer answer = probe_.Run(
-        SessionBusAddress(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")));
+    const BusProbe::Answer answer = probe_.Run(ParseBusAddress(address_));
     std::unique_lock lock(mutex_);
     if (answer != BusProbe::Answer::Answered) {
         outcome_ = BusStart::NoSessionBus;
@@ -86,7 +98,7 @@ void SessionBus::Run() {
     lock.unlock();
 
     QDBusConnection bus =
-        QDBusConnection::connectToBus(QDBusConnection::SessionBus, kConnectionName);
+        QDBusConnection::connectToBus(QString::fromStdString(address_), kConnectionName);
     const NameOutcome name = PublishOn(bus);
 
     lock.lock();

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <QDBusConnection>
@@ -57,6 +58,7 @@ class SessionBus {
     NameOutcome PublishOn(QDBusConnection& bus);
 
     BusProbe probe_;
+    const std::string address_;  // the bus as the program found it
     std::mutex mutex_;
     std::condition_variable changed_;
     bool answered_ = false;          // the bus took part in the greeting
