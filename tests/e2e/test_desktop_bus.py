@@ -238,8 +238,10 @@ class OnePlayerTest(BusTestCase):
         self.assertEqual(self.end_program(first), 0)
 
 
-class SleepInhibitorTest(BusTestCase):
-    """The machine may not suspend while the album is heard; the desktop portal here is the test's own."""
+class StandInInhibitorCase(BusTestCase):
+    """The desktop's inhibitor here is the test's own stand-in (stand_in_portal.py), as SERVICE."""
+
+    SERVICE = "portal"
 
     def setUp(self):
         super().setUp()
@@ -247,7 +249,8 @@ class SleepInhibitorTest(BusTestCase):
         errors = open(os.path.join(self.artifacts, "portal-stderr.txt"), "w")
         self.addCleanup(errors.close)
         portal = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__), "stand_in_portal.py"),
-                                   self.desktop.env["DBUS_SESSION_BUS_ADDRESS"], self.portal_log], stderr=errors)
+                                   self.desktop.env["DBUS_SESSION_BUS_ADDRESS"], self.portal_log, self.SERVICE],
+                                  stderr=errors)
         self.addCleanup(lambda: (portal.terminate(), portal.wait(10)))
         wait_until(lambda: self.portal_calls("Ready"), 10, what="the stand-in portal")
 
@@ -257,6 +260,11 @@ class SleepInhibitorTest(BusTestCase):
         with open(self.portal_log) as f:
             calls = [json.loads(line) for line in f if line.endswith("\n")]
         return [c for c in calls if name is None or c["call"] == name]
+
+
+
+class SleepInhibitorTest(StandInInhibitorCase):
+    """The machine may not suspend while the album is heard."""
 
     def first_sound(self, monitor, since):
         return next(t for t, peak in monitor.timeline() if t >= since and peak > 0.003)
@@ -327,6 +335,32 @@ class SleepInhibitorTest(BusTestCase):
         self.assertLessEqual(rate, 5.0)
         self.assertEqual(self.portal_calls("Inhibit"), [inhibit], "taken again with nothing to hear")
         self.assertEqual(self.end_program(player), 0)
+
+
+class DesktopPowerManagementCase(StandInInhibitorCase):
+    """Where no portal answers, the desktop's own power management is asked: KDE's, then GNOME's."""
+
+    def take_and_release(self):
+        player, _ = self.start_playing()
+        inhibit = wait_until(lambda: self.portal_calls("Inhibit"), 5, what="the inhibitor")[0]
+        self.assertEqual((inhibit["application"], inhibit["reason"], inhibit["flags"]),
+                         (h.APP_ID, "Playing music", 4))
+        self.assertEqual(self.end_program(player), 0)
+        self.assertEqual([c["cookie"] for c in self.portal_calls("Close")], [inhibit["cookie"]])
+
+
+class KdePowerManagementTest(DesktopPowerManagementCase):
+    SERVICE = "kde"
+
+    def test_kde_power_management_holds_off_sleep_while_the_music_sounds(self):
+        self.take_and_release()
+
+
+class GnomeSessionManagerTest(DesktopPowerManagementCase):
+    SERVICE = "gnome"
+
+    def test_gnome_session_manager_holds_off_suspend_while_the_music_sounds(self):
+        self.take_and_release()
 
 
 class NoBusTest(E2ETestCase):

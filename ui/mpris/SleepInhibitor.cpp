@@ -5,6 +5,8 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include <utility>
+
 namespace hollow {
 namespace {
 
@@ -32,15 +34,19 @@ SleepInhibitor::SleepInhibitor(QString appId, QString reason, QObject* parent)
 
 void SleepInhibitor::SetConnection(const QDBusConnection& bus) {
     bus_ = bus;
-    SetWanted(wanted_);
+    const bool wanted = std::exchange(wanted_, false);
+    SetWanted(wanted);
 }
 
 void SleepInhibitor::SetWanted(bool wanted) {
+    // Asked for once each time it becomes wanted: where nobody provides one, the bus hears of
+    // it no more until the sound has stopped and started again.
+    const bool becameWanted = wanted && !wanted_;
     wanted_ = wanted;
     if (!bus_ || asking_) {
         return;  // an answer still to come is handled when it comes
     }
-    if (wanted_ && held_ == Service::None) {
+    if (becameWanted && held_ == Service::None) {
         Ask(Service::Portal);
     } else if (!wanted_ && held_ != Service::None) {
         Release(kAskTimeoutMs);
@@ -104,7 +110,7 @@ void SleepInhibitor::Answered(Service service, const QDBusPendingCall& call) {
         cookie_ = QDBusPendingReply<uint>(call).value();
     }
     if (!wanted_) {
-        Release(kAskTimeoutMs);
+        Release(kAskTimeoutMs);  // let go of while it was being asked for
     }
 }
 
