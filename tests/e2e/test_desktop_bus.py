@@ -427,7 +427,7 @@ class HungBusTest(E2ETestCase):
         silent = SilentBus(self.desktop.dir)
         self.addCleanup(silent.close)
         runs = {"no bus": [], "silent bus": []}
-        for round_ in range(3):
+        for round_ in range(5):
             for name, address in (("no bus", "disabled:"), ("silent bus", "unix:path=" + silent.path)):
                 runs[name].append(self.start_and_end(address, f"{name.replace(' ', '-')}-{round_}"))
         self.assertTrue(silent.held, "the player never tried the silent bus")
