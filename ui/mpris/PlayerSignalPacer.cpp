@@ -5,7 +5,7 @@
 namespace hollow {
 
 PlayerSignalPacer::PlayerSignalPacer(MprisPlayer& player, std::chrono::milliseconds gap, Send send)
-    : QObject(&player), gap_(gap), send_(std::move(send)) {
+    : gap_(gap), send_(std::move(send)) {
     due_.setSingleShot(true);
     // Never early: a coarse timer may fire a little before its time.
     due_.setTimerType(Qt::PreciseTimer);
