@@ -20,11 +20,11 @@ foreach(_icon IN LISTS _hollow_icons)
     RENAME hollowdisk.png)
 endforeach()
 
-# What software centres show (AppStream), naming this version.
-set(HOLLOW_APPSTREAM_ID org.example.hollowdisk)
+# What software centres show (AppStream), naming this version. The component, the desktop entry
+# and the running program all go by the app id.
 configure_file(${PROJECT_SOURCE_DIR}/resources/hollowdisk.metainfo.xml.in
-  ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APPSTREAM_ID}.metainfo.xml @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APPSTREAM_ID}.metainfo.xml
+  ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The entry and the manual page name absolute paths, so they are written at install time, when
@@ -36,11 +36,11 @@ install(CODE "
   set(HOLLOW_INSTALLED_ALBUM \"\${CMAKE_INSTALL_PREFIX}/${HOLLOW_ALBUM_DESTINATION}\")
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/hollowdisk.desktop\"
-    \"${CMAKE_CURRENT_BINARY_DIR}/hollowdisk.desktop\" @ONLY)
+    \"${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.desktop\" @ONLY)
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/Hollowdisk.1.in\"
     \"${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1\" @ONLY)
   execute_process(COMMAND \"${HOLLOW_GZIP}\" -9nf \"${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1\"
     COMMAND_ERROR_IS_FATAL ANY)
 ")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/hollowdisk.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

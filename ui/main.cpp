@@ -1,12 +1,13 @@
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "AccessibleFactory.h"
+#include "DesktopPresence.h"
 #include "EarlySoundStart.h"
 #include "HollowApplication.h"
-#include "MprisPlayer.h"
 #include "MprisWindowFactory.h"
 #include "OpenMptEngine.h"
 #include "SessionBus.h"
@@ -14,6 +15,10 @@
 #include "TrackCatalogue.h"
 
 namespace {
+
+// A bus that has answered tells at once whether another player runs; this is only how long a
+// loaded machine may take for it.
+constexpr std::chrono::milliseconds kOnePlayerCheckLimit{2000};
 
 // The one option the player takes; it answers without opening a window or a sound device.
 bool AsksForVersion(int argc, char** argv) {
@@ -36,18 +41,26 @@ int main(int argc, char** argv) {
         std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
         return 0;
     }
+    // The bus is looked for while everything else starts.
+    hollow::SessionBus bus;
     // The sound output opens while the toolkit starts; the player's first calls find it ready.
     hollow::OpenMptEngine engine;
     hollow::EarlySoundStart sound(engine, engine);
     hollow::HollowApplication app(argc, argv);
     hollow::InstallAccessibleFactory();
+    hollow::DesktopPresence desktop(sound);
+    bus.Publish(desktop.Player(), [&desktop](const QDBusConnection& connection, bool published) {
+        desktop.Connected(connection, published);
+    });
     // Before any file is read: a player already running is shown instead.
-    hollow::MprisPlayer mpris;
-    const hollow::BusStart bus = hollow::PublishOnSessionBus(mpris);
-    if (bus == hollow::BusStart::AnotherPlayerRaised) {
+    if (bus.Outcome(kOnePlayerCheckLimit) == hollow::BusStart::AnotherPlayerRaised) {
+        bus.Close();
         return 0;
     }
     sound.LoadAhead(hollow::FindTrack(1)->fileName);
-    hollow::MprisWindowFactory factory(mpris, sound, bus == hollow::BusStart::Published);
-    return hollow::RunProgram(app, sound, factory);
+    hollow::MprisWindowFactory factory(desktop);
+    const int code = hollow::RunProgram(app, sound, factory);
+    desktop.End();
+    bus.Close();
+    return code;
 }

@@ -72,6 +72,15 @@ def _read_output_rate(path):
 RATE = _read_output_rate(os.path.join(SOURCE, "player", "OutputRate.h"))
 
 
+def _read_app_id(path):
+    """The program's app id (desktop entry, AppStream, Wayland, media controls), where the build sets it."""
+    with open(path, encoding="utf-8") as lists:
+        return re.search(r"set\(HOLLOW_APP_ID (\S+)\)", lists.read()).group(1)
+
+
+APP_ID = _read_app_id(os.path.join(SOURCE, "CMakeLists.txt"))
+
+
 def wait_until(predicate, timeout, interval=0.05, what="condition"):
     """Polls predicate until it answers something truthy; returns that answer or raises."""
     deadline = time.monotonic() + timeout * SLOW

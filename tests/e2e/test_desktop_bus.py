@@ -1,10 +1,13 @@
-"""The player on the desktop's session bus: what media controls read and do, and one running
-player at a time. Every test runs its own dbus-daemon; the tools talk to it alone."""
+"""The player on the desktop's session bus: what media controls read and do, one running player
+at a time, and a bus that hangs holding nothing. Every test runs its own dbus-daemon (or none);
+the tools talk to it alone."""
 
 import ctypes
 import os
+import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import xml.etree.ElementTree as ET
@@ -98,8 +101,7 @@ class MediaControlsTest(BusTestCase):
         self.assertGreater(second - first, 500_000, "Position did not follow the music")
 
         root = self.bus.properties(ROOT)
-        self.assertEqual((root["Identity"], root["DesktopEntry"]), ("Hollowdisk", "hollowdisk"))
-        self.assertTrue(os.path.exists(os.path.join(h.RESOURCES, root["DesktopEntry"] + ".desktop")))
+        self.assertEqual((root["Identity"], root["DesktopEntry"]), ("Hollowdisk", h.APP_ID))
         self.assertEqual((bool(root["CanQuit"]), bool(root["CanRaise"]), bool(root["HasTrackList"])),
                          (True, True, False))
         controls = self.bus.properties(PLAYER)
@@ -238,15 +240,82 @@ class NoBusTest(E2ETestCase):
     def test_without_a_session_bus_starts_stay_independent_and_silent(self):
         # The private services name no bus: they disable it.
         self.assertEqual(self.desktop.env.get("DBUS_SESSION_BUS_ADDRESS"), "disabled:")
+        start = time.monotonic()
+        monitor = self.desktop.record("sink")
         players = [self.launch(), self.launch()]
         for p in players:
             self.wait_main_window(p)
+        self.wait_playing(monitor, start)
         time.sleep(2)
         for p in players:
             self.assertTrue(p.running())
         for p in players:
             self.assertEqual(self.end_program(p), 0)
             self.assertEqual(p.stderr(), "")
+
+
+class SilentBus:
+    """A session bus that accepts connections and never writes, as a hung bus daemon does."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "silent-bus")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(self.path)
+        self.server.listen(64)
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.server.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+
+    def close(self):
+        self.server.close()
+        for c in self.held:
+            c.close()
+
+
+class HungBusTest(E2ETestCase):
+    def start_and_end(self, bus_address, label):
+        """Starts the player with the given bus; answers (window, first sound, end) in seconds."""
+        start = time.monotonic()
+        monitor = self.desktop.record(label)
+        player = self.launch(extra_env={"DBUS_SESSION_BUS_ADDRESS": bus_address})
+        self.wait_main_window(player)
+        window = time.monotonic() - start
+        sound = self.wait_playing(monitor, start) - start
+        asked = time.monotonic()
+        self.assertEqual(self.end_program(player), 0)
+        ended = time.monotonic() - asked
+        self.assertEqual(player.stderr(), "")
+        monitor.stop()
+        self.desktop.monitors.remove(monitor)
+        return window, sound, ended
+
+    def test_a_bus_that_never_answers_holds_neither_the_window_nor_the_sound(self):
+        silent = SilentBus(self.desktop.dir)
+        self.addCleanup(silent.close)
+        runs = {"no bus": [], "silent bus": []}
+        for round_ in range(5):
+            for name, address in (("no bus", "disabled:"), ("silent bus", "unix:path=" + silent.path)):
+                runs[name].append(self.start_and_end(address, f"{name.replace(' ', '-')}-{round_}"))
+        self.assertTrue(silent.held, "the player never tried the silent bus")
+        print()
+        medians = {}
+        for name, times in runs.items():
+            medians[name] = [sorted(column)[len(column) // 2] for column in zip(*times)]
+            print(f"{name:>10}: window {medians[name][0]:.2f} s, first sound {medians[name][1]:.2f} s, "
+                  f"end {medians[name][2]:.2f} s (medians of {len(times)})")
+        print("silent / no bus: " + ", ".join(f"{what} {medians['silent bus'][i] / medians['no bus'][i]:.2f}"
+                                             for i, what in enumerate(("window", "first sound", "end"))))
+        # Before, libdbus's timeouts held the start for 50 s; the ratio is printed, not asserted.
+        for i, what in enumerate(("window", "first sound", "end")):
+            self.assertLess(medians["silent bus"][i], medians["no bus"][i] + 3.0 * h.SLOW,
+                            f"the silent bus held the {what}")
 
 
 if __name__ == "__main__":

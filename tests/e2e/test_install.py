@@ -25,7 +25,9 @@ class InstallTest(E2ETestCase):
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
-        entry.read(os.path.join(prefix, "share", "applications", "hollowdisk.desktop"))
+        applications = os.path.join(prefix, "share", "applications")
+        self.assertEqual(os.listdir(applications), [h.APP_ID + ".desktop"])
+        entry.read(os.path.join(applications, h.APP_ID + ".desktop"))
         e = entry["Desktop Entry"]
         self.assertEqual(e["Type"], "Application")
         self.assertEqual(e["Exec"], os.path.join(prefix, "bin", "Hollowdisk"))

@@ -9,6 +9,7 @@ import subprocess
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
 import harness as h
 from harness import E2ETestCase
@@ -65,10 +66,18 @@ class PackageTest(E2ETestCase):
         self.assertTrue(installed())
 
         self.assertEqual(run("/usr/bin/Hollowdisk", "--version").stdout, f"Hollowdisk {version}\n")
-        applications = "/usr/share/applications/hollowdisk.desktop"
-        metainfo = "/usr/share/metainfo/org.example.hollowdisk.metainfo.xml"
-        run("desktop-file-validate", applications)
-        run("appstreamcli", "validate", "--no-net", metainfo)
+        # One app id: the entry's file name, the AppStream component and what it launches.
+        applications = f"/usr/share/applications/{h.APP_ID}.desktop"
+        metainfo = f"/usr/share/metainfo/{h.APP_ID}.metainfo.xml"
+        self.assertIn(applications, paths)
+        self.assertIn(metainfo, paths)
+        validated = run("desktop-file-validate", applications)
+        self.assertEqual(validated.stdout + validated.stderr, "")
+        validated = run("appstreamcli", "validate", "--pedantic", "--no-net", metainfo)
+        self.assertNotRegex(validated.stdout, r"(?m)^[EWIP]:", validated.stdout)
+        component = ElementTree.parse(metainfo).getroot()
+        self.assertEqual(component.findtext("id"), h.APP_ID)
+        self.assertEqual(component.findtext("launchable[@type='desktop-id']"), h.APP_ID + ".desktop")
         with open(metainfo) as f:
             self.assertIn(f'<release version="{version}"', f.read())
         self.assertIn(f'"Hollowdisk {version}"', run("zcat", "/usr/share/man/man1/Hollowdisk.1.gz").stdout)

@@ -61,7 +61,7 @@ class WaylandTest(OutlineCase):
         player = self.launch(extra_env={"WAYLAND_DEBUG": "1"})
         win = self.check_outline(player, 1)
         # Docks find the installed entry's icon and name by the app id.
-        self.assertEqual(win["app_id"], "hollowdisk")
+        self.assertEqual(win["app_id"], h.APP_ID)
         origin = (win["x"], win["y"])
         self.wait_playing(monitor, start)
         # What the compositor shows follows the music, not only what the program draws.

@@ -76,7 +76,7 @@ class MprisPlayerTest : public QObject {
         QCOMPARE(player_->property("Position").toLongLong(), 0);
         QCOMPARE(player_->property("CanPlay").toBool(), false);
         QCOMPARE(player_->property("Identity").toString(), QStringLiteral("Hollowdisk"));
-        QCOMPARE(player_->property("DesktopEntry").toString(), QStringLiteral("hollowdisk"));
+        QCOMPARE(player_->property("DesktopEntry").toString(), QStringLiteral(HOLLOW_APP_ID));
         player_->Next();
         player_->Previous();
         player_->Quit();
@@ -136,6 +136,19 @@ class MprisPlayerTest : public QObject {
                  QStringLiteral("Night Crawl"));
         QCOMPARE(failed.value("PlaybackStatus").toString(), QStringLiteral("Stopped"));
         QCOMPARE(player_->property("Position").toLongLong(), 0);
+    }
+
+    void attachedAfterTheAlbumStartedItTellsTheSongOnNow() {
+        // The bus may answer after the first song has started.
+        form_->Timer1Timer();
+        form_->Label4Click();
+        QSignalSpy changed(player_.get(), &hollow::MprisPlayer::PlayerPropertiesChanged);
+        QSignalSpy seeked(player_.get(), &hollow::MprisPlayer::Seeked);
+        Attach();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(seeked.count(), 0);
+        QCOMPARE(player_->property("Metadata").toMap().value("xesam:trackNumber").toInt(), 4);
+        QCOMPARE(player_->property("PlaybackStatus").toString(), QStringLiteral("Playing"));
     }
 
     void nextAndPreviousWrapAroundTheAlbumAsTheWindowShows() {

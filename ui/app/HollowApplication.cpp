@@ -49,9 +49,9 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     // caption). It is deliberately not the display name: Qt appends that to every window title,
     // and the Info and Cover windows are captioned "Info" and "Cover" alone.
     setApplicationName(TitleFromProgramPath(applicationFilePath()));
-    // The installed desktop entry's id: Wayland docks find the icon and name through the app id
-    // made from it (X11 ones through the entry's StartupWMClass, the WM_CLASS above).
-    setDesktopFileName(QStringLiteral("hollowdisk"));
+    // The program's app id, the installed desktop entry's name: Wayland docks find the icon and
+    // name through it (X11 ones through the entry's StartupWMClass, the WM_CLASS above).
+    setDesktopFileName(QStringLiteral(HOLLOW_APP_ID));
     LeaveFramesToTheCompositor();
     // Only the main window's close ends the program; hiding the last visible window does not.
     setQuitOnLastWindowClosed(false);

@@ -17,6 +17,10 @@ void MprisPlayer::Attach(TForm1& window, SoundLibrary& sound, SongTimes& times,
     times_ = &times;
     details_ = std::move(details);
     window.Controller().SetSongListener(this);
+    // The bus may come after the album has started: the song on now is told at once.
+    if (window.Controller().CurrentTrack() != 0) {
+        SongSelected(window.Controller().CurrentTrack());
+    }
 }
 
 QString MprisPlayer::Identity() const {
@@ -24,7 +28,7 @@ QString MprisPlayer::Identity() const {
 }
 
 QString MprisPlayer::DesktopEntry() const {
-    return QStringLiteral("hollowdisk");
+    return QStringLiteral(HOLLOW_APP_ID);
 }
 
 QString MprisPlayer::PlaybackStatus() const {

@@ -59,14 +59,15 @@ class MprisPlayer : public QObject, public SongListener {
 
     explicit MprisPlayer(QObject* parent = nullptr);
 
-    // Follows the main window's controller from now on; forgets the window when it is destroyed.
+    // Follows the main window's controller from now on, telling the song already on, if any;
+    // forgets the window when it is destroyed.
     void Attach(TForm1& window, SoundLibrary& sound, SongTimes& times, AlbumDetails details);
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
     bool HasTrackList() const { return false; }
     QString Identity() const;
-    // The installed desktop entry's id, hollowdisk.desktop without its ending.
+    // The program's app id: the installed desktop entry's name without its ".desktop".
     QString DesktopEntry() const;
     QStringList SupportedUriSchemes() const { return {}; }
     QStringList SupportedMimeTypes() const { return {}; }

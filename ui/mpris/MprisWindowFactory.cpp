@@ -23,18 +23,16 @@ QString AlbumNameShownByInfo() {
 
 TForm1* MprisWindowFactory::CreateForm1(SoundLibrary& sound) {
     TForm1* window = WindowFactory::CreateForm1(sound);
-    if (onBus_) {
-        // The cover is copied out for the desktop once, when the first song is told.
-        auto coverUrl = std::make_shared<std::optional<QString>>();
-        AlbumDetails details{&AlbumNameShownByInfo, [coverUrl] {
-                                 if (!coverUrl->has_value()) {
-                                     *coverUrl = CachedCoverUrl(QStringLiteral(":/cover.jpg"),
-                                                                PlayerCacheFolder());
-                                 }
-                                 return **coverUrl;
-                             }};
-        player_.Attach(*window, sound, times_, std::move(details));
-    }
+    // The cover is copied out for the desktop once, when the first song is told.
+    auto coverUrl = std::make_shared<std::optional<QString>>();
+    AlbumDetails details{&AlbumNameShownByInfo, [coverUrl] {
+                             if (!coverUrl->has_value()) {
+                                 *coverUrl = CachedCoverUrl(QStringLiteral(":/cover.jpg"),
+                                                            PlayerCacheFolder());
+                             }
+                             return **coverUrl;
+                         }};
+    desktop_.WindowCreated(*window, sound, std::move(details));
     return window;
 }
 
