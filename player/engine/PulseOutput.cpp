@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace hollow {
@@ -13,11 +14,18 @@ namespace {
 
 // The server's queue: half a second, as deep as the players people rely on keep, so that the
 // program can be held up (a busy or throttled machine, stolen time, a page-in) for longer than
-// 0.4 s without a gap; the server asks for more whenever a tenth of a second has been played, so
+// 0.4 s without a gap; PulseAudio asks for more whenever a tenth of a second has been played, so
 // the thread wakes about ten times a second. A change of song does not wait behind the queue: what
 // is queued is rewritten from the point being heard (Rewrite).
 constexpr std::int64_t kQueuedMs = 500;
 constexpr std::int64_t kAskedMs = 100;
+// PipeWire's layer makes a stream's graph quantum what it asks for at a time with early requests
+// (the queue less twice that without them, up to 186 ms), and takes a quantum from the queue
+// whole where it cannot be rewritten: a change would wait behind it. There the output asks early,
+// in half periods, as short as the quantum a recording of the sink's monitor sets (10 ms): the
+// heard clock takes the asked quantum for what the sink holds, and a whole period put the meters
+// 18 ms behind the sound where a recording ran. The thread wakes about 86 times a second there.
+constexpr std::int64_t kAskedFramesOnPipeWire = AudioOutput::kPeriodFrames / 2;
 // What a rewrite leaves of the queue ahead of the frame being heard: the time the server takes to
 // receive it. Whatever the server has played by then stays as it was.
 constexpr std::int64_t kRewriteMarginMs = 10;
@@ -123,6 +131,7 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
             return fail("no PulseAudio server");
         }
         serverAnswered_ = true;
+        const bool pipeWire = ServedByPipeWire();
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
         stream_ = pa_stream_new(context_, "Music", &format, nullptr);
         if (stream_ == nullptr) {
@@ -136,12 +145,16 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         buffer.maxlength = static_cast<std::uint32_t>(-1);
         buffer.tlength = static_cast<std::uint32_t>(FramesIn(kQueuedMs, rate) * kFrameBytes);
         buffer.prebuf = static_cast<std::uint32_t>(-1);
-        buffer.minreq = static_cast<std::uint32_t>(FramesIn(kAskedMs, rate) * kFrameBytes);
+        buffer.minreq = static_cast<std::uint32_t>(
+            (pipeWire ? kAskedFramesOnPipeWire : FramesIn(kAskedMs, rate)) * kFrameBytes);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         lastLatency_ = 0;
         played_ = ReportedPlayback(rate);
         lastReportUsec_ = 0;
-        const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE);
+        // The queue is the server's buffer; what the sink holds comes on top, as the sink needs.
+        // On PipeWire's layer, early requests are what makes the asked amount the quantum.
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_AUTO_TIMING_UPDATE | (pipeWire ? PA_STREAM_EARLY_REQUESTS : 0));
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             return fail("cannot play on the PulseAudio server");
         }
@@ -166,6 +179,29 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
     }();
     pa_threaded_mainloop_get_api(mainloop_)->time_free(timeout);
     return ready;
+}
+
+bool PulseOutput::ServedByPipeWire() {
+    struct Answer {
+        PulseOutput* output;
+        int pipeWire = -1;  // not yet told
+    } answer{this};
+    const auto onInfo = [](pa_context* /*context*/, const pa_server_info* info, void* data) {
+        auto* told = static_cast<Answer*>(data);
+        told->pipeWire = info != nullptr && info->server_name != nullptr &&
+                         std::strstr(info->server_name, "PipeWire") != nullptr;
+        pa_threaded_mainloop_signal(told->output->mainloop_, 0);
+    };
+    pa_operation* asking = pa_context_get_server_info(context_, onInfo, &answer);
+    if (asking == nullptr) {
+        return false;
+    }
+    WaitUntil([&] { return answer.pipeWire >= 0 ? 1 : -1; });
+    if (answer.pipeWire < 0) {
+        pa_operation_cancel(asking);  // timed out: the answer must not come to a stale frame
+    }
+    pa_operation_unref(asking);
+    return answer.pipeWire == 1;
 }
 
 template <typename Ready>

@@ -64,6 +64,8 @@ class PulseOutput final : public AudioOutput {
 
     // Under the mainloop's lock: connects context and stream, waiting for both to be ready.
     bool Connect(int rate, std::string* reason);
+    // Under the mainloop's lock: whether the server is PipeWire's PulseAudio layer.
+    bool ServedByPipeWire();
     // Under the mainloop's lock: waits until `ready` answers true or false, or time runs out.
     template <typename Ready>
     bool WaitUntil(Ready ready);

@@ -693,7 +693,10 @@ TEST(PulsePlayback, AChangeReplacesTheQueueFromThePointBeingHeard) {
         EXPECT_EQ(firstAfterSecond, 0) << "the first song was heard after the second began";
         EXPECT_GE(song.takenBack_ + song.firstAfter_, song.deepestBefore_ / 2)
             << "little of the queue was rewritten";
-        EXPECT_LE(song.firstAfter_, period) << "the second song waits behind the queue";
+        // A period (what PipeWire's layer has taken whole), and the moment the server takes to
+        // receive the rewrite.
+        EXPECT_LE(song.firstAfter_, period + kOutputRate / 50)
+            << "the second song waits behind the queue";
         EXPECT_EQ(secondFaults, "") << "the second song lost frames";
         ASSERT_FALSE(second.empty());
         EXPECT_EQ(second.front(), 0) << "the second song's start was not heard";
