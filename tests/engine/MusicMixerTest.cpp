@@ -154,14 +154,18 @@ TEST_F(MusicMixerTest, ATakeBackStartsTheNewSongWhereTheQueueIsRewritten) {
     const std::vector<float> change = Render(2048);
     EXPECT_EQ(counting->voice.firstFrame.load(), 6144) << "the new song starts where taken back";
     const std::vector<float> counted = testing::RenderOffline(songs_->counting);
-    // The sine as it was queued at 6144, fading, over the new song's own start.
+    // The sine as it was queued at 6144, fading, over the new song's own start. The song sought
+    // back to its start after it had played renders as a fresh one to within -60 dB (libopenmpt
+    // keeps a little of its mixing state across a seek).
+    constexpr float kSeekResidue = 1e-3f;
     for (std::size_t i = 0; i < 16; ++i) {
         EXPECT_NEAR(change[i], counted[i] + queued[6144 * 2 + i] * (1.0f - (i / 2 + 1.0f) / 256),
-                    1e-5f)
+                    kSeekResidue)
             << "at " << i;
     }
     for (std::size_t i = 2 * MusicMixer::kFadeFrames; i < change.size(); ++i) {
-        ASSERT_FLOAT_EQ(change[i], counted[i]) << "the new song alone after the fade, at " << i;
+        ASSERT_NEAR(change[i], counted[i], kSeekResidue)
+            << "the new song alone after the fade, at " << i;
     }
     // Stopped while playing from the rewrite on: the stop is taken back to the point heard too.
     mixer_.Stop(&counting->voice);
