@@ -20,11 +20,12 @@ namespace {
 constexpr std::int64_t kQueuedMs = 500;
 constexpr std::int64_t kAskedMs = 100;
 // PipeWire's layer makes a stream's graph quantum what it asks for at a time with early requests
-// (the queue less twice that without them, up to 186 ms), and takes a quantum from the queue
-// whole where it cannot be rewritten: a change would wait behind it. There the output asks early,
-// in half periods, as short as the quantum a recording of the sink's monitor sets (10 ms): the
-// heard clock takes the asked quantum for what the sink holds, and a whole period put the meters
-// 18 ms behind the sound where a recording ran. The thread wakes about 86 times a second there.
+// (without them, the queue less twice that, capped at the graph's longest quantum), and takes a
+// quantum from the queue whole, where a rewrite cannot reach it: a change would wait behind it.
+// There the output asks early, in half periods. The heard clock takes the asked quantum for what
+// the sink holds, and the graph may run shorter quanta than asked (a recording of the monitor
+// asks for 10 ms), so a short one keeps the meters near the sound too. The price is the thread
+// waking about 86 times a second there.
 constexpr std::int64_t kAskedFramesOnPipeWire = AudioOutput::kPeriodFrames / 2;
 // What a rewrite leaves of the queue ahead of the frame being heard: the time the server takes to
 // receive it. Whatever the server has played by then stays as it was.
