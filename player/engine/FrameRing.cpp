@@ -11,8 +11,10 @@ FrameRing::FrameRing()
 
 void FrameRing::Append(const float* stereo, int frames, std::uint16_t order) {
     std::int64_t at = written_.load(std::memory_order_relaxed);
-    // Release stores below carry the claim to any reader that sees one of them.
-    claimed_.store(at + frames, std::memory_order_relaxed);
+    // Release stores below carry the claim to any reader that sees one of them. The claim never
+    // goes back: after a take-back, slots up to the old claim hold frames of a later lap.
+    claimed_.store(std::max(claimed_.load(std::memory_order_relaxed), at + frames),
+                   std::memory_order_relaxed);
     for (int i = 0; i < frames; ++i, ++at) {
         const auto slot = static_cast<std::size_t>(at & kMask);
         std::atomic_ref(samples_[slot * 2]).store(stereo[2 * i], std::memory_order_release);
@@ -20,6 +22,20 @@ void FrameRing::Append(const float* stereo, int frames, std::uint16_t order) {
         std::atomic_ref(orders_[slot]).store(order, std::memory_order_release);
     }
     written_.store(at, std::memory_order_release);
+}
+
+void FrameRing::TakeBack(std::int64_t frames) {
+    const std::int64_t end = written_.load(std::memory_order_relaxed);
+    const std::int64_t from = end - std::clamp<std::int64_t>(frames, 0, end);
+    written_.store(from, std::memory_order_release);
+    // Counted after the end moved back, so a reader that reads the new count reads the new end,
+    // and before any slot is written again, so a reader whose load sees a rewritten sample sees
+    // the count moved on too (the same ordering as the claim above).
+    takeBacks_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool FrameRing::Retaken(std::uint64_t takeBacks) const {
+    return takeBacks_.load(std::memory_order_acquire) != takeBacks;
 }
 
 bool FrameRing::Complete(std::int64_t end) const {
@@ -33,6 +49,7 @@ bool FrameRing::Unclaimed(std::int64_t first) const {
 bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
     const std::int64_t end = first + count;
     const std::int64_t firstStored = std::max<std::int64_t>(first, 0);
+    const std::uint64_t takeBacks = takeBacks_.load(std::memory_order_acquire);
     if (!Complete(end) || !Unclaimed(firstStored)) {
         return false;
     }
@@ -46,16 +63,17 @@ bool FrameRing::Read(std::int64_t first, int count, float* stereo) const {
             out[1] = std::atomic_ref(samples_[slot * 2 + 1]).load(std::memory_order_acquire);
         }
     }
-    return Unclaimed(firstStored);
+    return Unclaimed(firstStored) && !Retaken(takeBacks);
 }
 
 bool FrameRing::OrderAt(std::int64_t frame, std::uint16_t* order) const {
+    const std::uint64_t takeBacks = takeBacks_.load(std::memory_order_acquire);
     if (frame < 0 || !Complete(frame + 1) || !Unclaimed(frame)) {
         return false;
     }
     *order = std::atomic_ref(orders_[static_cast<std::size_t>(frame & kMask)])
                  .load(std::memory_order_acquire);
-    return Unclaimed(frame);
+    return Unclaimed(frame) && !Retaken(takeBacks);
 }
 
 }  // namespace hollow

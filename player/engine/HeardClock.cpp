@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string_view>
 #include <thread>
 
 namespace hollow {
@@ -27,6 +26,13 @@ void HeardClock::OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frame
     anchorCount_.store(std::min(count + 1, kAnchors));
     handedOver_.store(firstFrame + frames);
     latencyFrames_.store(latencyFrames);
+    sequence_.store(seq + 2);
+}
+
+void HeardClock::OnTakeBack(std::int64_t firstFrame) {
+    const std::uint32_t seq = sequence_.load();
+    sequence_.store(seq + 1);
+    handedOver_.store(std::min(handedOver_.load(), firstFrame));
     sequence_.store(seq + 2);
 }
 
@@ -61,26 +67,6 @@ std::int64_t HeardClock::HeardFrame(std::int64_t nowNs) {
     const std::int64_t heard = std::min(best, handedOver);
     lastHeard_ = std::max(lastHeard_, heard);
     return lastHeard_;
-}
-
-std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames) {
-    const std::string_view name = driver != nullptr ? driver : "";
-    if (name == "dummy" || name == "disk") {
-        return 0;  // nothing between the callback and the "speaker"
-    }
-    if (name == "pulseaudio") {
-        // SDL keeps the server's buffer at one period and refills it when half of it has been
-        // played; a fresh period then waits behind the other half plus the server's mixing.
-        return periodFrames * 3 / 4;
-    }
-    if (name == "pipewire") {
-        // SDL's PipeWire stream asks for a period ahead of the graph, which pulls it in pieces:
-        // a fresh period waits about two thirds of one (meters 8 ms late with a whole period).
-        return periodFrames * 2 / 3;
-    }
-    // ALSA and the rest: the device holds two periods and asks for one when it is free, so a
-    // fresh period waits behind the one playing.
-    return periodFrames;
 }
 
 }  // namespace hollow

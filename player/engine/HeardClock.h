@@ -19,6 +19,10 @@ class HeardClock {
     void OnPeriod(std::int64_t nowNs, std::int64_t firstFrame, int frames,
                   std::int64_t latencyFrames);
 
+    // Audio thread: the frames from `firstFrame` on were taken back, to be handed over again.
+    // They will be heard when they would have been, so the anchors hold.
+    void OnTakeBack(std::int64_t firstFrame);
+
     // User-interface thread: the frame being heard at `nowNs`. Never goes back, never passes
     // what was handed over, and stays put while no callbacks come (a lost device).
     std::int64_t HeardFrame(std::int64_t nowNs);
@@ -50,10 +54,5 @@ class HeardClock {
     std::int64_t lastNs_ = 0;     // audio thread only
     std::int64_t lastHeard_ = 0;  // user-interface thread only
 };
-
-// How long a frame takes from the callback that renders it to the speaker, for an SDL device of
-// `driver` whose callback fills `periodFrames` frames. SDL cannot tell, so this is what each
-// driver's buffering makes it (measured against a recording of a null sink's monitor).
-std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames);
 
 }  // namespace hollow

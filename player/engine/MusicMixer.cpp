@@ -124,8 +124,51 @@ int MusicMixer::CurrentOrder(const Voice& voice) const {
                                             : voice.lastOrder.load(std::memory_order_relaxed);
 }
 
+int MusicMixer::TakeBack(int frames) {
+    const std::int64_t end = ring_.Written();
+    const std::int64_t from = end - std::clamp<std::int64_t>(frames, 0, end);
+    if (from == end) {
+        return 0;
+    }
+    const bool waiting = playing_ == nullptr || released_;
+    const std::int64_t started =
+        playing_ != nullptr ? playing_->firstFrame.load(std::memory_order_relaxed) : -1;
+    const bool startsAgain = !waiting && playing_->module != nullptr && started >= from;
+    if (!waiting && !startsAgain && started >= 0) {
+        return 0;
+    }
+    // What sounded from `from` on is in the ring: it fades out under what replaces it.
+    std::array<float, kFadeFrames * 2> heard{};
+    const int tail = static_cast<int>(std::min<std::int64_t>(kFadeFrames, end - from));
+    if (!ring_.Read(from, tail, heard.data())) {
+        std::fill(heard.begin(), heard.end(), 0.0f);
+    }
+    for (int i = 0; i < tail; ++i) {
+        const float gain = 1.0f - static_cast<float>(i + 1) / kFadeFrames;
+        tail_[static_cast<std::size_t>(2 * i)] = heard[static_cast<std::size_t>(2 * i)] * gain;
+        tail_[static_cast<std::size_t>(2 * i + 1)] =
+            heard[static_cast<std::size_t>(2 * i + 1)] * gain;
+    }
+    tailFrames_ = tail;
+    tailPlayed_ = 0;
+    fading_ = nullptr;
+    if (waiting) {
+        // A released voice has no more to say; its successor starts where it was taken back.
+        playing_ = nullptr;
+        released_ = false;
+    } else if (startsAgain) {
+        playing_->module->set_position_order_row(0, 0);
+        playing_->Rewind();
+    }
+    std::uint16_t order = 0;
+    lastTag_ = ring_.OrderAt(from - 1, &order) ? order : lastTag_;
+    ring_.TakeBack(end - from);
+    return static_cast<int>(end - from);
+}
+
 bool MusicMixer::Silent() const {
-    return fading_ == nullptr && (playing_ == nullptr || playing_->endFrame.load() >= 0);
+    return fading_ == nullptr && tailFrames_ == 0 &&
+           (playing_ == nullptr || playing_->endFrame.load() >= 0);
 }
 
 void MusicMixer::Render(float* stereo, int frames) {
@@ -156,6 +199,9 @@ void MusicMixer::RenderChunk(float* stereo, int frames) {
     if (fading_ != nullptr) {
         AddFading(stereo, frames);
     }
+    if (tailFrames_ > 0) {
+        AddTail(stereo, frames);
+    }
     if (released_) {
         holdLeft_ -= frames;
         if (holdLeft_ <= 0) {
@@ -163,6 +209,17 @@ void MusicMixer::RenderChunk(float* stereo, int frames) {
         }
     }
     ring_.Append(stereo, frames, lastTag_);
+}
+
+void MusicMixer::AddTail(float* stereo, int frames) {
+    const int count = std::min(frames, tailFrames_ - tailPlayed_);
+    for (int i = 0; i < count * 2; ++i) {
+        stereo[i] += tail_[static_cast<std::size_t>(tailPlayed_ * 2 + i)];
+    }
+    tailPlayed_ += count;
+    if (tailPlayed_ >= tailFrames_) {
+        tailFrames_ = 0;
+    }
 }
 
 void MusicMixer::AddFading(float* stereo, int frames) {

@@ -64,10 +64,18 @@ class MusicMixer {
     // where periods split chunks differently). False, and nothing changed, for a voice that
     // plays on without a bound.
     bool Detach(Voice* voice);
+    // Forgets the last `frames` frames rendered, which the output replaces, if a change was made
+    // within them: the voice playing now started there (it starts again from its beginning, at
+    // the first of them), or none plays (sound stopped, or a released voice awaits its
+    // successor, which then starts there). What sounded at the first of them is faded out from
+    // there. Answers how many frames were taken back: none when the voice playing now was
+    // already playing before them, since rendering them again would give the same.
+    int TakeBack(int frames);
     // Drops every voice at once; only once the device is closed for good.
     void Forget() {
         playing_ = fading_ = nullptr;
         released_ = false;
+        tailFrames_ = 0;
     }
     // Whether the audio thread still reads `voice` or its module.
     bool Uses(const Voice* voice) const { return voice == playing_ || voice == fading_; }
@@ -84,6 +92,7 @@ class MusicMixer {
 
     void RenderChunk(float* stereo, int frames);
     void AddFading(float* stereo, int frames);
+    void AddTail(float* stereo, int frames);
     // The voice's next frames and the order they start at, from its module or rendered ahead.
     int Read(Voice& voice, int frames, float* stereo);
     int CurrentOrder(const Voice& voice) const;
@@ -96,6 +105,10 @@ class MusicMixer {
     int holdLeft_ = 0;       // frames a released voice still plays before it fades alone
     std::uint16_t lastTag_ = 0;
     std::array<float, kChunkFrames * 2> scratch_{};
+    // The sound that was taken back from, faded out already, to be mixed under what replaces it.
+    std::array<float, kFadeFrames * 2> tail_{};
+    int tailFrames_ = 0;
+    int tailPlayed_ = 0;
     FrameRing ring_;
 };
 

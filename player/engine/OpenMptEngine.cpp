@@ -36,18 +36,6 @@ std::int64_t NowNs() {
         .count();
 }
 
-// Keeps the audio callback out while the mixer's state changes.
-class OutputLock {
-  public:
-    explicit OutputLock(AudioOutput& output) : output_(output) { output_.Lock(); }
-    ~OutputLock() { output_.Unlock(); }
-    OutputLock(const OutputLock&) = delete;
-    OutputLock& operator=(const OutputLock&) = delete;
-
-  private:
-    AudioOutput& output_;
-};
-
 }  // namespace
 
 OpenMptEngine::OpenMptEngine() : mixer_(kOutputRate), clock_(kOutputRate), output_(*this) {}
@@ -57,10 +45,11 @@ OpenMptEngine::~OpenMptEngine() {
 }
 
 void OpenMptEngine::Render(float* stereo, int frames, std::int64_t latencyFrames) {
+    const std::lock_guard<std::mutex> lock(lock_);
     const std::int64_t first = mixer_.Ring().Written();
     mixer_.Render(stereo, frames);
     clock_.OnPeriod(NowNs(), first, frames, latencyFrames);
-    // The output's lock is held here, which guards the retired songs too.
+    // The lock guards the retired songs too.
     if (retiredWaiting_.load(std::memory_order_relaxed)) {
         for (const auto& song : retired_) {
             if (song != nullptr && !mixer_.Uses(&song->voice)) {
@@ -69,6 +58,15 @@ void OpenMptEngine::Render(float* stereo, int frames, std::int64_t latencyFrames
             }
         }
     }
+}
+
+int OpenMptEngine::TakeBack(int frames) {
+    const std::lock_guard<std::mutex> lock(lock_);
+    const int taken = mixer_.TakeBack(frames);
+    if (taken > 0) {
+        clock_.OnTakeBack(mixer_.Ring().Written());
+    }
+    return taken;
 }
 
 std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::uint32_t /*flags*/,
@@ -136,9 +134,9 @@ std::chrono::nanoseconds OpenMptEngine::KeepOutputAlive() {
 void OpenMptEngine::TellOutputOfSound() {
     // A song that started while the output was away goes on on the reopened one, which queues
     // nothing until told of sound.
-    OutputLock lock(output_);
+    const std::lock_guard<std::mutex> lock(lock_);
     if (!mixer_.Silent()) {
-        output_.SoundStarting();
+        output_.SoundChanged();
     }
 }
 
@@ -148,7 +146,7 @@ void OpenMptEngine::DisposeRetired() {
     }
     std::vector<std::unique_ptr<Song>> unused;
     {
-        OutputLock lock(output_);
+        const std::lock_guard<std::mutex> lock(lock_);
         for (auto& song : retired_) {
             if (!mixer_.Uses(&song->voice)) {
                 unused.push_back(std::move(song));
@@ -195,8 +193,9 @@ MusicHandle OpenMptEngine::MusicLoad(bool fromMemory, const char* file, std::uin
     auto module = fromMemory || file == nullptr ? nullptr : LoadModuleFile(file, &reason);
     if (!module) {
         // No successor for a song that was freed and still plays: it fades out now.
-        OutputLock lock(output_);
+        const std::lock_guard<std::mutex> lock(lock_);
         mixer_.StopReleased();
+        output_.SoundChanged();  // the freed song fades out now, not behind what is queued
         return 0;
     }
     auto song = std::make_unique<Song>();
@@ -218,7 +217,7 @@ std::uint32_t OpenMptEngine::MusicFree(MusicHandle handle) {
     }
     std::unique_ptr<openmpt::module> module;
     {
-        OutputLock lock(output_);
+        const std::lock_guard<std::mutex> lock(lock_);
         Song& song = *found->second;
         // It plays on until the next song starts under its fade, or fades out alone soon; what
         // it still plays is rendered now, so its module can go before the next one loads.
@@ -247,15 +246,14 @@ std::uint32_t OpenMptEngine::MusicPlay(MusicHandle handle) {
     if (song == nullptr) {
         return 0;
     }
-    OutputLock lock(output_);
+    const std::lock_guard<std::mutex> lock(lock_);
     // Seeking is quick; doing it here keeps the audio thread from ever seeing a half-rewound song.
     song->module->set_position_order_row(0, 0);
     song->voice.Rewind();
-    const bool afterSilence = mixer_.Silent();
     mixer_.Start(&song->voice);
-    if (afterSilence) {
-        output_.SoundStarting();  // under the lock: before the song's first frame is rendered
-    }
+    // Under the lock: before the song's first frame is rendered. The song is heard from the
+    // point playing now, not behind what was queued before it.
+    output_.SoundChanged();
     song->played = true;
     return 1;
 }
@@ -311,7 +309,7 @@ std::int64_t OpenMptEngine::MusicDurationMicroseconds(MusicHandle handle) {
     double seconds = 0.0;
     {
         // The audio thread renders from this module; libopenmpt allows one caller at a time.
-        OutputLock lock(output_);
+        const std::lock_guard<std::mutex> lock(lock_);
         seconds = song->module->get_duration_seconds();
     }
     return std::isfinite(seconds) && seconds >= 0.0 ? std::llround(seconds * 1e6) : kUnknown;
@@ -338,13 +336,14 @@ void OpenMptEngine::FadeOutAndWait() {
     std::int64_t fadeEnd = -1;
     const auto deadline = std::chrono::steady_clock::now() + kFreeFadeBudget;
     {
-        OutputLock lock(output_);
+        const std::lock_guard<std::mutex> lock(lock_);
         mixer_.StopAll();
+        output_.SoundChanged();  // the fade is heard now, not behind what is queued
     }
     // Closing the device drops whatever it still holds, so let the fade be heard first.
     while (output_.IsOpen() && !output_.IsLost() && std::chrono::steady_clock::now() < deadline) {
         if (fadeEnd < 0) {
-            OutputLock lock(output_);
+            const std::lock_guard<std::mutex> lock(lock_);
             if (mixer_.Silent()) {
                 fadeEnd = mixer_.Ring().Written();
             }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -30,8 +31,10 @@ namespace hollow {
 // thread; one module plays at a time (a freed one plays on, from frames rendered as it is freed,
 // while the next loads, and fades under its start). The worker also reopens the output after the
 // sound server went away, so the polls the player's tick makes never wait for the server: they
-// read atomics, and the calls that change what plays take the output's lock only briefly (a free
-// the longest: it renders the quarter second the freed song may still play, under a millisecond).
+// read atomics, and the calls that change what plays take the engine's lock, which the output's
+// thread takes to render, only briefly (a free the longest: it renders the quarter second the
+// freed song may still play, under a millisecond). A song that starts replaces what the output
+// has queued from the point being heard, where the output can (TakeBack).
 class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource {
   public:
     OpenMptEngine();
@@ -72,6 +75,7 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     };
 
     void Render(float* stereo, int frames, std::int64_t latencyFrames) override;
+    int TakeBack(int frames) override;
     void OnOutputLost() override { worker_.Poke(); }
     Song* Find(MusicHandle handle);
     bool Audible(const Song& song);
@@ -94,7 +98,9 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     SystemOutput output_;
     Spectrum256 spectrum_;
     std::map<MusicHandle, std::unique_ptr<Song>> songs_;
-    std::vector<std::unique_ptr<Song>> retired_;  // under the output's lock
+    // Held while the output's thread renders and while the calls change what it renders.
+    std::mutex lock_;
+    std::vector<std::unique_ptr<Song>> retired_;  // under lock_
     std::atomic<bool> retiredWaiting_{false};     // spares the worker the lock while none are
     MusicHandle nextHandle_ = 1;
     std::int64_t retryAtNs_ = 0;     // worker only

@@ -6,25 +6,37 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace hollow {
 namespace {
 
-// The server's queue: a period and a half, asked for in half periods; a whole period is written
-// whenever the server asks. What is queued when a period is written (about 16 ms measured, the
-// server's own buffer included) is what a new song waits behind. Asking in whole periods would
-// wake the thread a little less often, but the servers then keep two or three periods (24 ms on
-// PulseAudio, 52 ms on PipeWire's layer); waiting for room for a whole period runs them dry.
-// What the thread costs is almost all libopenmpt's render and the wake-ups themselves: 87 to
-// 100 a second for any metrics that keep the queue this short (the server's requests at the
-// sink's pace, plus its notes that it has let go of each written block). The mixer, ring and
-// clock together are under 4 % of it, and rendering straight into memory the stream lends
-// saves nothing measurable. Fewer wake-ups would take a longer period or a deeper queue, which
-// a song change then waits behind.
-constexpr std::uint32_t kQueuedFrames = AudioOutput::kPeriodFrames * 3 / 2;
-constexpr std::uint32_t kAskedFrames = AudioOutput::kPeriodFrames / 2;
+// The server's queue: half a second, as deep as the players people rely on keep, so that the
+// program can be held up (a busy or throttled machine, stolen time, a page-in) for longer than
+// 0.4 s without a gap; PulseAudio asks for more whenever a tenth of a second has been played, so
+// the thread wakes about ten times a second. A change of song does not wait behind the queue: what
+// is queued is rewritten from the point being heard (Rewrite).
+constexpr std::int64_t kQueuedMs = 500;
+constexpr std::int64_t kAskedMs = 100;
+// PipeWire's layer makes a stream's graph quantum what it asks for at a time with early requests
+// (without them, the queue less twice that, capped at the graph's longest quantum), and takes a
+// quantum from the queue whole, where a rewrite cannot reach it: a change would wait behind it.
+// There the output asks early, in half periods. The heard clock takes the asked quantum for what
+// the sink holds, and the graph may run shorter quanta than asked (a recording of the monitor
+// asks for 10 ms), so a short one keeps the meters near the sound too. The price is the thread
+// waking about 86 times a second there.
+constexpr std::int64_t kAskedFramesOnPipeWire = AudioOutput::kPeriodFrames / 2;
+// What a rewrite leaves of the queue ahead of the frame being heard: the time the server takes to
+// receive it. Whatever the server has played by then stays as it was.
+constexpr std::int64_t kRewriteMarginMs = 10;
+constexpr std::int64_t kFrameBytes = 2 * sizeof(float);
 // A server that accepts the connection but does not answer is given up on after this long.
 constexpr pa_usec_t kAnswerTimeoutUsec = 3 * PA_USEC_PER_SEC;
+
+std::int64_t FramesIn(std::int64_t ms, int rate) {
+    return ms * rate / 1000;
+}
 
 std::string Failure(const char* what, pa_context* context) {
     return std::string(what) + ": " + pa_strerror(pa_context_errno(context));
@@ -42,7 +54,7 @@ PulseOutput::~PulseOutput() {
     }
 }
 
-void PulseOutput::SoundStarting() {
+void PulseOutput::SoundChanged() {
     if (startingFd_ >= 0 && open_.load()) {
         const std::uint64_t one = 1;
         // Full or failing only if nobody reads it, in which case nobody needs the wake either.
@@ -53,7 +65,6 @@ void PulseOutput::SoundStarting() {
 bool PulseOutput::Open(int rate, std::string* reason) {
     Close();
     rate_ = rate;
-    period_.assign(static_cast<std::size_t>(2 * kPeriodFrames), 0.0f);
     mainloop_ = pa_threaded_mainloop_new();
     if (mainloop_ == nullptr) {
         *reason = "cannot start the PulseAudio client";
@@ -67,7 +78,8 @@ bool PulseOutput::Open(int rate, std::string* reason) {
     }
     pa_threaded_mainloop_lock(mainloop_);
     underflows_.store(0);
-    // Nothing is queued until sound starts (SoundStarting): the first sound then goes out on an
+    rewrites_.store(0);
+    // Nothing is queued until sound starts (SoundChanged): the first sound then goes out on an
     // empty queue instead of behind the silence a stream otherwise keeps queued until it comes.
     // The server's first request, which may come while connecting, waits until then.
     if (startingFd_ >= 0) {
@@ -75,7 +87,7 @@ bool PulseOutput::Open(int rate, std::string* reason) {
         [[maybe_unused]] const ssize_t drained = ::read(startingFd_, &stale, sizeof stale);
         const auto onStarting = [](pa_mainloop_api* /*api*/, pa_io_event* /*event*/, int /*fd*/,
                                    pa_io_event_flags_t /*flags*/, void* self) {
-            static_cast<PulseOutput*>(self)->OnSoundStarting();
+            static_cast<PulseOutput*>(self)->OnSoundChanged();
         };
         pa_mainloop_api* api = pa_threaded_mainloop_get_api(mainloop_);
         startingEvent_ = api->io_new(api, startingFd_, PA_IO_EVENT_INPUT, onStarting, this);
@@ -120,6 +132,7 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
             return fail("no PulseAudio server");
         }
         serverAnswered_ = true;
+        const bool pipeWire = ServedByPipeWire();
         const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(rate), 2};
         stream_ = pa_stream_new(context_, "Music", &format, nullptr);
         if (stream_ == nullptr) {
@@ -129,19 +142,20 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
         pa_stream_set_write_callback(stream_, &PulseOutput::OnWritable, this);
         pa_stream_set_underflow_callback(stream_, &PulseOutput::OnUnderflow, this);
         pa_stream_set_started_callback(stream_, &PulseOutput::OnStreamRestarted, this);
-        const auto periodBytes = static_cast<std::uint32_t>(period_.size() * sizeof(float));
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<std::uint32_t>(-1);
-        const std::uint32_t frameBytes = 2 * sizeof(float);
-        buffer.tlength = kQueuedFrames * frameBytes;
+        buffer.tlength = static_cast<std::uint32_t>(FramesIn(kQueuedMs, rate) * kFrameBytes);
         buffer.prebuf = static_cast<std::uint32_t>(-1);
-        buffer.minreq = kAskedFrames * frameBytes;
+        buffer.minreq = static_cast<std::uint32_t>(
+            (pipeWire ? kAskedFramesOnPipeWire : FramesIn(kAskedMs, rate)) * kFrameBytes);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
         lastLatency_ = 0;
         played_ = ReportedPlayback(rate);
         lastReportUsec_ = 0;
-        const auto flags =
-            static_cast<pa_stream_flags_t>(PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
+        // The queue is the server's buffer; what the sink holds comes on top, as the sink needs.
+        // On PipeWire's layer, early requests are what makes the asked amount the quantum.
+        const auto flags = static_cast<pa_stream_flags_t>(
+            PA_STREAM_AUTO_TIMING_UPDATE | (pipeWire ? PA_STREAM_EARLY_REQUESTS : 0));
         if (pa_stream_connect_playback(stream_, nullptr, &buffer, flags, nullptr, nullptr) < 0) {
             return fail("cannot play on the PulseAudio server");
         }
@@ -153,12 +167,42 @@ bool PulseOutput::Connect(int rate, std::string* reason) {
             return fail("cannot play on the PulseAudio server");
         }
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
+        const std::int64_t periodBytes = kPeriodFrames * kFrameBytes;
         writeAtBytes_ =
             std::min<std::int64_t>(periodBytes, std::max<std::uint32_t>(granted->minreq, 1));
+        // Room for the whole queue at once (what a rewrite or the start renders), the sink's
+        // share included.
+        const std::int64_t queueFrames =
+            std::max<std::int64_t>(granted->tlength / kFrameBytes, FramesIn(kQueuedMs, rate));
+        blockFrames_ = static_cast<int>(queueFrames + kPeriodFrames);
+        block_.assign(static_cast<std::size_t>(blockFrames_) * 2, 0.0f);
         return true;
     }();
     pa_threaded_mainloop_get_api(mainloop_)->time_free(timeout);
     return ready;
+}
+
+bool PulseOutput::ServedByPipeWire() {
+    struct Answer {
+        PulseOutput* output;
+        int pipeWire = -1;  // not yet told
+    } answer{this};
+    const auto onInfo = [](pa_context* /*context*/, const pa_server_info* info, void* data) {
+        auto* told = static_cast<Answer*>(data);
+        told->pipeWire = info != nullptr && info->server_name != nullptr &&
+                         std::strstr(info->server_name, "PipeWire") != nullptr;
+        pa_threaded_mainloop_signal(told->output->mainloop_, 0);
+    };
+    pa_operation* asking = pa_context_get_server_info(context_, onInfo, &answer);
+    if (asking == nullptr) {
+        return false;
+    }
+    WaitUntil([&] { return answer.pipeWire >= 0 ? 1 : -1; });
+    if (answer.pipeWire < 0) {
+        pa_operation_cancel(asking);  // timed out: the answer must not come to a stale frame
+    }
+    pa_operation_unref(asking);
+    return answer.pipeWire == 1;
 }
 
 template <typename Ready>
@@ -255,23 +299,31 @@ void PulseOutput::OnStreamRestarted(pa_stream* stream, void* self) {
 void PulseOutput::OnWritable(pa_stream* /*stream*/, std::size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     if (!output->holding_) {
-        output->WritePeriods(bytes);
+        output->Write(bytes);
     }
 }
 
-void PulseOutput::OnSoundStarting() {
+void PulseOutput::OnSoundChanged() {
     std::uint64_t count = 0;
-    if (::read(startingFd_, &count, sizeof count) != sizeof count || !holding_ ||
-        stream_ == nullptr || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+    if (::read(startingFd_, &count, sizeof count) != sizeof count || stream_ == nullptr ||
+        pa_stream_get_state(stream_) != PA_STREAM_READY) {
         return;
     }
+    if (holding_) {
+        Start();
+    } else {
+        Rewrite();
+    }
+}
+
+void PulseOutput::Start() {
     holding_ = false;
     // PulseAudio starts a stream that has not played yet by rewriting what its sink has mixed
     // ahead (a rewind), so the sound is heard at once. A monitor of the sink has recorded that
     // span as silence already and loses the sound's start over it (measured on a null sink: up
     // to 4.8 ms of its 5.8 ms latency). A lead of silence as long as the sink's latency is what
     // the rewind rewrites instead.
-    std::int64_t leadFrames = kAskedFrames;
+    std::int64_t leadFrames = FramesIn(kRewriteMarginMs, rate_);
     if (const pa_timing_info* timing = pa_stream_get_timing_info(stream_)) {
         leadFrames = static_cast<std::int64_t>(
             (timing->configured_sink_usec * static_cast<pa_usec_t>(rate_) + PA_USEC_PER_SEC - 1) /
@@ -284,13 +336,55 @@ void PulseOutput::OnSoundStarting() {
     if (asked == static_cast<std::size_t>(-1)) {
         return;  // the stream is failing; its state callback reports the loss
     }
-    std::fill(period_.begin(), period_.end(), 0.0f);
-    if (leadFrames > 0 && pa_stream_write(stream_, period_.data(),
-                                          static_cast<std::size_t>(leadFrames) * 2 * sizeof(float),
-                                          nullptr, 0, PA_SEEK_RELATIVE) != 0) {
+    std::fill(block_.begin(), block_.end(), 0.0f);
+    if (leadFrames > 0 &&
+        pa_stream_write(stream_, block_.data(), static_cast<std::size_t>(leadFrames * kFrameBytes),
+                        nullptr, 0, PA_SEEK_RELATIVE) != 0) {
         return;
     }
-    WritePeriods(std::max(asked, period_.size() * sizeof(float)), leadFrames);
+    Write(std::max<std::size_t>(asked, kPeriodFrames * kFrameBytes), leadFrames);
+}
+
+void PulseOutput::Rewrite() {
+    const std::int64_t latency = ReportedLatency();
+    if (latency < 0) {
+        return;  // no timing yet: the change plays after what is queued
+    }
+    // On a server that reports no sink latency (PipeWire's layer) the sink's share has been
+    // taken already and cannot be rewritten; PulseAudio's sinks rewind theirs.
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    std::int64_t keep = FramesIn(kRewriteMarginMs, rate_);
+    if (timing != nullptr && timing->sink_usec == 0) {
+        keep += static_cast<std::int64_t>(timing->configured_sink_usec) * rate_ /
+                static_cast<std::int64_t>(PA_USEC_PER_SEC);
+    }
+    const std::int64_t unheard =
+        std::min<std::int64_t>(latency - keep, std::numeric_limits<int>::max());
+    if (unheard <= 0) {
+        return;
+    }
+    const int taken = source_.TakeBack(static_cast<int>(unheard));
+    if (taken <= 0) {
+        return;
+    }
+    ++rewrites_;
+    // The server's write index moves back over what was taken back, and what the source renders
+    // now goes in its place, all of it at once: what a write leaves of the old queue beyond its
+    // end would still be played.
+    std::int64_t seekBytes = -std::int64_t{taken} * kFrameBytes;
+    std::int64_t left = taken;
+    std::int64_t heardIn = latency - taken;
+    while (left > 0) {
+        const int frames = static_cast<int>(std::min<std::int64_t>(left, blockFrames_));
+        source_.Render(block_.data(), frames, heardIn);
+        if (pa_stream_write(stream_, block_.data(), static_cast<std::size_t>(frames * kFrameBytes),
+                            nullptr, seekBytes, PA_SEEK_RELATIVE) < 0) {
+            return;  // the stream is failing; its state callback reports the loss
+        }
+        seekBytes = 0;
+        left -= frames;
+        heardIn += frames;
+    }
 }
 
 std::int64_t PulseOutput::ReportedLatency() {
@@ -298,7 +392,6 @@ std::int64_t PulseOutput::ReportedLatency() {
     if (timing == nullptr || timing->read_index_corrupt != 0 || timing->write_index_corrupt != 0) {
         return -1;
     }
-    constexpr std::int64_t kFrameBytes = 2 * sizeof(float);
     // The write index counts what was written since the report too.
     const std::int64_t written = timing->write_index / kFrameBytes;
     const auto framesIn = [this](std::int64_t usec) {
@@ -336,10 +429,9 @@ std::int64_t PulseOutput::ReportedLatency() {
     return std::max(ahead, sink);
 }
 
-void PulseOutput::WritePeriods(std::size_t writable, std::int64_t writtenFrames) {
-    const std::size_t periodBytes = period_.size() * sizeof(float);
-    // Whole periods, as the source renders them, whenever the server has room for what it asks
-    // for at a time: the queue then runs at most half a period over its target.
+void PulseOutput::Write(std::size_t writable, std::int64_t writtenFrames) {
+    // Whenever the server has room for what it asks for at a time (or a period, if it asks for
+    // less), the whole room in one block: one render and one write per wake.
     auto wanted = static_cast<std::int64_t>(writable);
     while (wanted >= writeAtBytes_) {
         std::int64_t latency = ReportedLatency();
@@ -350,16 +442,15 @@ void PulseOutput::WritePeriods(std::size_t writable, std::int64_t writtenFrames)
             // what went out in this call.
             latency = lastLatency_ + writtenFrames;
         }
-        {
-            const std::lock_guard<std::mutex> lock(render_);
-            source_.Render(period_.data(), kPeriodFrames, latency);
-        }
-        if (pa_stream_write(stream_, period_.data(), periodBytes, nullptr, 0, PA_SEEK_RELATIVE) <
-            0) {
+        const auto frames =
+            static_cast<int>(std::min<std::int64_t>(wanted / kFrameBytes, blockFrames_));
+        source_.Render(block_.data(), frames, latency);
+        if (pa_stream_write(stream_, block_.data(), static_cast<std::size_t>(frames * kFrameBytes),
+                            nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return;  // the stream is failing; its state callback reports the loss
         }
-        wanted -= static_cast<std::int64_t>(periodBytes);
-        writtenFrames += kPeriodFrames;
+        wanted -= frames * kFrameBytes;
+        writtenFrames += frames;
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,15 @@ struct timeval;
 namespace hollow {
 
 // The default sink of a PulseAudio server (or of PipeWire's PulseAudio layer) through libpulse.
-// The output's thread sleeps until the server asks for sound, about twice a period, and writes a
-// whole period when asked; each period goes out with the stream's own measured latency (the
-// server's last few timing reports, carried forward at the stream's rate; libpulse's own
+// The server keeps half a second queued, so that the sound goes on while the program is held up;
+// the output's thread sleeps until the server asks for more, about ten times a second, and
+// renders all it asks for at once. Each block goes out with the stream's own measured latency
+// (the server's last few timing reports, carried forward at the stream's rate; libpulse's own
 // interpolation is not used: on PipeWire's layer it could read 0 for seconds after the thread was
-// held up, and drifted between reports); a server that goes away is reported at
-// once through the source's OnOutputLost. An opened output queues nothing until sound first
-// starts, so that the first sound is not heard behind silence.
+// held up, and drifted between reports). When what sounds changes, the output rewrites the queue
+// from just ahead of the frame being heard, so the change is heard at once. A server that goes
+// away is reported at once through the source's OnOutputLost. An opened output queues nothing
+// until sound first starts, so that the first sound is not heard behind silence.
 class PulseOutput final : public AudioOutput {
   public:
     explicit PulseOutput(AudioSource& source);
@@ -42,16 +43,15 @@ class PulseOutput final : public AudioOutput {
     bool NeedsWatching() const override { return false; }
     // Whether the last Open found a server, even if it then could not play on it.
     bool ServerAnswered() const { return serverAnswered_; }
-    int PeriodFrames() const override { return kPeriodFrames; }
     std::string Name() const override { return "pulseaudio (native)"; }
-    // Ends the hold an opening starts with: the output's thread writes what the server asked for.
-    void SoundStarting() override;
+    // Ends the hold an opening starts with, or else rewrites what is queued and not yet heard
+    // with what the source renders now, on the output's thread.
+    void SoundChanged() override;
     // How often since Open the server ran out of sound to play: the client or the server held
     // up for longer than the queue lasts. The server may drop sound across such a gap.
     int Underflows() const { return underflows_.load(); }
-
-    void Lock() override { render_.lock(); }
-    void Unlock() override { render_.unlock(); }
+    // How often since Open a change rewrote what was queued.
+    int Rewrites() const { return rewrites_.load(); }
 
   private:
     static void OnContextState(pa_context* context, void* self);
@@ -64,23 +64,30 @@ class PulseOutput final : public AudioOutput {
 
     // Under the mainloop's lock: connects context and stream, waiting for both to be ready.
     bool Connect(int rate, std::string* reason);
+    // Under the mainloop's lock: whether the server is PipeWire's PulseAudio layer.
+    bool ServedByPipeWire();
     // Under the mainloop's lock: waits until `ready` answers true or false, or time runs out.
     template <typename Ready>
     bool WaitUntil(Ready ready);
     void MarkLost();
-    // Whole periods for `writable` bytes, `writtenFrames` after others in the same wake.
-    void WritePeriods(std::size_t writable, std::int64_t writtenFrames = 0);
+    // Renders and writes `writable` bytes, `writtenFrames` after others in the same wake.
+    void Write(std::size_t writable, std::int64_t writtenFrames = 0);
     // Frames a period written now waits before it is heard, by the server's last timing report;
     // -1 before the first report.
     std::int64_t ReportedLatency();
-    // On the output's thread, woken by SoundStarting: ends the hold, if it still holds.
-    void OnSoundStarting();
+    // On the output's thread, woken by SoundChanged: starts, or rewrites.
+    void OnSoundChanged();
+    // Ends the hold: a lead of silence, then what the server asked for meanwhile.
+    void Start();
+    // Replaces what is queued from just ahead of the frame being heard, as far as the source
+    // takes it back.
+    void Rewrite();
 
     AudioSource& source_;
-    std::mutex render_;  // held by Lock and while a period is rendered
     std::atomic<bool> open_{false};
     std::atomic<bool> lost_{false};
     std::atomic<int> underflows_{0};
+    std::atomic<int> rewrites_{0};
     int rate_ = 0;
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
@@ -90,8 +97,9 @@ class PulseOutput final : public AudioOutput {
     std::int64_t lastLatency_ = 0;     // output thread
     ReportedPlayback played_{0};       // output thread; made for the rate at Open
     std::int64_t lastReportUsec_ = 0;  // output thread: the moment of the report played_ has
-    std::int64_t writeAtBytes_ = 0;    // room the server must have before a period is written
-    std::vector<float> period_;        // rendered into, allocated at Open
+    std::int64_t writeAtBytes_ = 0;    // room the server must have before a block is written
+    std::vector<float> block_;         // rendered into, allocated at Open for the whole queue
+    int blockFrames_ = 0;
     // Sound starting: written by any thread, read by the output's thread. It lives as long as
     // the output, so a caller racing a Close never writes to a reused descriptor.
     int startingFd_ = -1;

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "HeardClock.h"
 #include "QuietAlsa.h"
+#include "SdlDriverLatency.h"
 #include "SdlLibrary.h"
 
 namespace hollow {
@@ -57,7 +57,6 @@ bool SdlOutput::Open(int rate, std::string* reason) {
         sdl->QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
-    periodFrames_.store(granted.samples);
     latencyFrames_.store(EstimatedLatencyFrames(driver, granted.samples));
     driver_.store(driver);
     lastCallbackNs_.store(0);
@@ -102,7 +101,6 @@ std::string SdlOutput::Name() const {
 void SDLCALL SdlOutput::Callback(void* self, Uint8* stream, int bytes) {
     auto* output = static_cast<SdlOutput*>(self);
     output->lastCallbackNs_.store(NowNs(), std::memory_order_relaxed);
-    const std::lock_guard<std::mutex> lock(output->render_);
     output->source_.Render(reinterpret_cast<float*>(stream),
                            bytes / static_cast<int>(2 * sizeof(float)),
                            output->latencyFrames_.load(std::memory_order_relaxed));

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 #include "AudioOutput.h"
@@ -30,22 +29,14 @@ class SdlOutput final : public AudioOutput {
     bool IsOpen() const override { return device_.load() != 0; }
     bool IsLost() const override;
     bool NeedsWatching() const override { return true; }
-    int PeriodFrames() const override { return periodFrames_.load(); }
     std::string Name() const override;
-
-    // Our own lock around the callback's rendering, not SDL's device lock: a device whose thread
-    // is stuck (its server gone) can then never hold up whoever locks.
-    void Lock() override { render_.lock(); }
-    void Unlock() override { render_.unlock(); }
 
   private:
     static void SDLCALL Callback(void* self, Uint8* stream, int bytes);
 
     AudioSource& source_;
     const SdlLibrary* sdl_ = nullptr;  // set by the first Open, before any device is published
-    std::mutex render_;                // held by Lock and while the callback renders
     std::atomic<SDL_AudioDeviceID> device_{0};
-    std::atomic<int> periodFrames_{kPeriodFrames};
     std::atomic<std::int64_t> latencyFrames_{0};
     std::atomic<const char*> driver_{nullptr};  // SDL's own constant, valid while it is loaded
     std::atomic<std::int64_t> openedNs_{0};

@@ -50,24 +50,9 @@ bool SystemOutput::NeedsWatching() const {
     return active != nullptr && active->NeedsWatching();
 }
 
-int SystemOutput::PeriodFrames() const {
-    const AudioOutput* active = Active();
-    return active != nullptr ? active->PeriodFrames() : kPeriodFrames;
-}
-
 std::string SystemOutput::Name() const {
     const AudioOutput* active = Active();
     return active != nullptr ? active->Name() : "";
-}
-
-void SystemOutput::Lock() {
-    pulse_.Lock();
-    sdl_.Lock();
-}
-
-void SystemOutput::Unlock() {
-    sdl_.Unlock();
-    pulse_.Unlock();
 }
 
 }  // namespace hollow

@@ -25,18 +25,12 @@ class SystemOutput final : public AudioOutput {
     bool IsOpen() const override { return Active() != nullptr; }
     bool IsLost() const override;
     bool NeedsWatching() const override;
-    int PeriodFrames() const override;
     std::string Name() const override;
-    void SoundStarting() override {
+    void SoundChanged() override {
         if (AudioOutput* output = active_.load()) {
-            output->SoundStarting();
+            output->SoundChanged();
         }
     }
-
-    // Both, whichever plays: each is cheap to lock while closed, and a device being withdrawn
-    // cannot render while locked.
-    void Lock() override;
-    void Unlock() override;
 
   private:
     const AudioOutput* Active() const { return active_.load(); }

@@ -96,13 +96,5 @@ TEST(HeardClock, AMeasuredLatencyPlacesEachPeriodExactly) {
     }
 }
 
-TEST(HeardClock, LatencyDependsOnHowTheDriverBuffers) {
-    EXPECT_EQ(EstimatedLatencyFrames("dummy", 1024), 0);
-    EXPECT_EQ(EstimatedLatencyFrames("pulseaudio", 1024), 768);
-    EXPECT_EQ(EstimatedLatencyFrames("pipewire", 1024), 682);
-    EXPECT_EQ(EstimatedLatencyFrames("alsa", 1024), 1024);
-    EXPECT_EQ(EstimatedLatencyFrames(nullptr, 512), 512);
-}
-
 }  // namespace
 }  // namespace hollow

@@ -135,6 +135,48 @@ TEST_F(MusicMixerTest, ASongChangeLeavesNoSilenceWhileTheNextSongLoads) {
     }
 }
 
+// An output with a deep queue rewrites it when the song changes: the mixer takes back the frames
+// not heard yet, the new song starts again from its beginning at the first of them, and what
+// sounded there fades under it. Without a change there is nothing to take back.
+TEST_F(MusicMixerTest, ATakeBackStartsTheNewSongWhereTheQueueIsRewritten) {
+    auto sine = Load(songs_->sine);
+    auto counting = Load(songs_->counting);
+    mixer_.Start(&sine->voice);
+    const std::vector<float> queued = Render(8192);
+    EXPECT_EQ(mixer_.TakeBack(4096), 0) << "the song playing was queued already";
+    EXPECT_EQ(mixer_.Ring().Written(), 8192);
+
+    mixer_.Start(&counting->voice);
+    Render(2048);  // queued behind the sine before the output rewrites
+    EXPECT_EQ(mixer_.TakeBack(4096), 4096);
+    EXPECT_EQ(mixer_.Ring().Written(), 6144);
+    EXPECT_FALSE(mixer_.Uses(&sine->voice)) << "its fade comes from what was rendered";
+    const std::vector<float> change = Render(2048);
+    EXPECT_EQ(counting->voice.firstFrame.load(), 6144) << "the new song starts where taken back";
+    const std::vector<float> counted = testing::RenderOffline(songs_->counting);
+    // The sine as it was queued at 6144, fading, over the new song's own start. The song sought
+    // back to its start after it had played renders as a fresh one to within -60 dB (libopenmpt
+    // keeps a little of its mixing state across a seek).
+    constexpr float kSeekResidue = 1e-3f;
+    for (std::size_t i = 0; i < 16; ++i) {
+        EXPECT_NEAR(change[i], counted[i] + queued[6144 * 2 + i] * (1.0f - (i / 2 + 1.0f) / 256),
+                    kSeekResidue)
+            << "at " << i;
+    }
+    for (std::size_t i = 2 * MusicMixer::kFadeFrames; i < change.size(); ++i) {
+        ASSERT_NEAR(change[i], counted[i], kSeekResidue)
+            << "the new song alone after the fade, at " << i;
+    }
+    // Stopped while playing from the rewrite on: the stop is taken back to the point heard too.
+    mixer_.Stop(&counting->voice);
+    Render(1024);
+    EXPECT_EQ(mixer_.TakeBack(1024), 1024);
+    EXPECT_FALSE(mixer_.Silent()) << "the fade from the point heard is still to come";
+    const std::vector<float> faded = Render(1024);
+    EXPECT_EQ(Peak(faded, 2 * MusicMixer::kFadeFrames, faded.size()), 0.0f);
+    EXPECT_TRUE(mixer_.Silent());
+}
+
 TEST_F(MusicMixerTest, AReleasedSongFadesAloneWhenNoSuccessorComes) {
     constexpr int kHold = 2048;
     const struct {

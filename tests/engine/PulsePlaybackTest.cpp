@@ -401,7 +401,7 @@ class SongAfterSong final : public AudioSource {
             }
         }
         if (position_ == secondStarts) {
-            output_->SoundStarting();
+            output_->SoundChanged();
         }
         rendered_.store(position_);
     }
@@ -513,13 +513,14 @@ TEST(PulsePlayback, TheFirstSongStartsOnAnEmptyQueueAndEveryFrameIsHeard) {
             // Long enough for the server's first request, which waits for the sound.
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             EXPECT_EQ(songs.Rendered(), 0) << "silence was queued ahead of the first sound";
-            output.SoundStarting();
+            output.SoundChanged();
             const auto start = Clock::now();
             while (songs.Rendered() < songs.End() &&
                    Clock::now() - start < std::chrono::seconds(5)) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the queue and monitor
+            // The queue (half a second) and the monitor.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
             const int underflows = output.Underflows();
             output.Close();
             recorder.Stop();
@@ -549,6 +550,166 @@ TEST(PulsePlayback, TheFirstSongStartsOnAnEmptyQueueAndEveryFrameIsHeard) {
         GTEST_SKIP() << "the server ran dry in each of " << kAttempts
                      << " attempts with these silent periods:" << unproven;
     }
+}
+
+// A song of numbered frames that, once asked to, is replaced by a second one, numbered apart:
+// the output's rewrite takes back what it has queued of the first, and the second starts in
+// its place. Notes where the first was taken back from, how long the second's first frame
+// was said to wait, and the deepest queue the output reported before and after.
+class ChangingSong final : public AudioSource {
+  public:
+    static constexpr std::int64_t kSecond = 8'000'000;  // the second song's first number
+
+    void Ask() { asked_.store(true); }
+    bool Changed() const { return changed_.load(); }
+    std::int64_t Rendered() const { return rendered_.load(); }
+
+    void Render(float* stereo, int frames, std::int64_t latencyFrames) override {
+        for (int i = 0; i < frames; ++i, ++position_) {
+            WriteNumber(stereo + 2 * i,
+                        changed_.load() ? kSecond + position_ - changeAt_ : position_);
+        }
+        if (!changed_.load()) {
+            deepestBefore_ = std::max(deepestBefore_, latencyFrames);
+        } else if (firstAfter_ < 0) {
+            firstAfter_ = latencyFrames;
+        } else {
+            deepestAfter_ = std::max(deepestAfter_, latencyFrames);
+        }
+        rendered_.store(position_);
+    }
+    int TakeBack(int frames) override {
+        if (!asked_.load() || changed_.load()) {
+            return 0;
+        }
+        position_ -= frames;
+        changeAt_ = position_;
+        takenBack_ = frames;
+        changed_.store(true);
+        return frames;
+    }
+
+    // Read once the output is closed.
+    std::int64_t changeAt_ = -1;  // the first song's first frame taken back
+    std::int64_t takenBack_ = 0;
+    std::int64_t firstAfter_ = -1;    // latency of the second song's first frame
+    std::int64_t deepestBefore_ = 0;  // the queue, as latencies reported
+    std::int64_t deepestAfter_ = 0;
+
+  private:
+    std::atomic<bool> asked_{false};
+    std::atomic<bool> changed_{false};
+    std::atomic<std::int64_t> rendered_{0};
+    std::int64_t position_ = 0;
+};
+
+// A change of song rewrites the deep queue from the point being heard: after the second song's
+// first frame nothing of the first is heard, the first is heard whole up to where it was taken
+// back (and, where a sink's monitor recorded what the sink then rewound, at most a period past
+// it), the second is heard whole from its first frame on with no silence between the two, and
+// the queue is as deep after the change as before, so the frames keep their times and the
+// heard clock stays right. An attempt in which the server ran dry is made again.
+TEST(PulsePlayback, AChangeReplacesTheQueueFromThePointBeingHeard) {
+    const char* driver = nullptr;
+    NeedsServer(&driver);
+    if (IsSkipped() || HasFatalFailure()) {
+        return;
+    }
+    if (driver != nullptr) {
+        GTEST_SKIP() << "the check is the native output's; SDL's " << driver
+                     << " cannot rewrite its queue";
+    }
+    const std::string folder = testing::MakeScratchFolder();
+    const int period = AudioOutput::kPeriodFrames;
+    constexpr int kAttempts = 5;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        MonitorRecorder recorder(folder + "/change-" + std::to_string(attempt) + ".raw");
+        AwaitRecording(recorder);
+        if (HasFatalFailure()) {
+            return;
+        }
+        ChangingSong song;
+        PulseOutput output(song);
+        std::string reason;
+        ASSERT_TRUE(output.Open(kOutputRate, &reason)) << reason;
+        output.SoundChanged();
+        const auto waitFor = [](const auto& done, std::chrono::milliseconds limit) {
+            const auto start = Clock::now();
+            while (!done() && Clock::now() - start < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        // Well past the queue's depth, so that the queue is full and timing is known.
+        waitFor([&] { return song.Rendered() >= 2 * kOutputRate; }, std::chrono::seconds(10));
+        song.Ask();
+        output.SoundChanged();
+        waitFor([&] { return song.Changed(); }, std::chrono::seconds(5));
+        waitFor([&] { return song.Rendered() >= song.changeAt_ + 2 * kOutputRate; },
+                std::chrono::seconds(10));
+        const int underflows = output.Underflows();
+        output.Close();
+        recorder.Stop();
+        ASSERT_TRUE(song.Changed()) << "the output never rewrote its queue";
+        ASSERT_EQ(output.Rewrites(), 1);
+
+        const std::vector<std::int16_t> stereo = recorder.Samples();
+        std::vector<std::int64_t> first;
+        std::vector<std::int64_t> second;
+        std::int64_t silenceBetween = 0;
+        std::int64_t firstAfterSecond = 0;  // frames of the first song heard after the second's
+        for (std::size_t i = 0; i + 1 < stereo.size(); i += 2) {
+            const std::int64_t number = ReadNumber(stereo[i], stereo[i + 1]);
+            if (number >= ChangingSong::kSecond) {
+                second.push_back(number - ChangingSong::kSecond);
+            } else if (number >= 0 && second.empty()) {
+                first.push_back(number);
+                silenceBetween = 0;
+            } else if (number >= 0) {
+                ++firstAfterSecond;
+            } else if (!first.empty() && second.empty()) {
+                ++silenceBetween;
+            }
+        }
+        std::int64_t firstFault = 0;
+        const std::string firstFaults = Faults(first, song.changeAt_, &firstFault);
+        const std::int64_t beyond =
+            first.empty() ? 0 : first.back() + 1 - song.changeAt_;  // heard past the rewrite
+        std::int64_t secondFault = 0;
+        const std::string secondFaults =
+            Faults(second, second.empty() ? 1 : second.back() + 1, &secondFault);
+        std::printf(
+            "attempt %d: %d underflows; %lld frames taken back from frame %lld; %lld frames of the "
+            "first "
+            "song heard past it; %lld silent frames between; second song's first frame said to "
+            "wait %lld frames; deepest queue %lld before, %lld after;%s%s\n",
+            attempt, underflows, static_cast<long long>(song.takenBack_),
+            static_cast<long long>(song.changeAt_), static_cast<long long>(beyond),
+            static_cast<long long>(silenceBetween), static_cast<long long>(song.firstAfter_),
+            static_cast<long long>(song.deepestBefore_), static_cast<long long>(song.deepestAfter_),
+            firstFaults.c_str(), secondFaults.c_str());
+        if (underflows > 0) {
+            continue;  // the server's gap, not the output's choice
+        }
+        EXPECT_EQ(firstAfterSecond, 0) << "the first song was heard after the second began";
+        EXPECT_GE(song.takenBack_ + song.firstAfter_, song.deepestBefore_ / 2)
+            << "little of the queue was rewritten";
+        // A period (what PipeWire's layer has taken whole), and the moment the server takes to
+        // receive the rewrite.
+        EXPECT_LE(song.firstAfter_, period + kOutputRate / 50)
+            << "the second song waits behind the queue";
+        EXPECT_EQ(secondFaults, "") << "the second song lost frames";
+        ASSERT_FALSE(second.empty());
+        EXPECT_EQ(second.front(), 0) << "the second song's start was not heard";
+        EXPECT_GE(beyond, 0) << "the first song was cut before the rewrite point";
+        EXPECT_LE(beyond, period) << "the first song played on past the rewrite point";
+        EXPECT_EQ(silenceBetween, 0);
+        EXPECT_LE(song.deepestAfter_, song.deepestBefore_ + period)
+            << "the queue grew by the rewrite";
+        EXPECT_GE(song.deepestAfter_, song.deepestBefore_ - 2 * period)
+            << "the queue shrank by the rewrite";
+        return;
+    }
+    GTEST_SKIP() << "the server ran dry in each of " << kAttempts << " attempts";
 }
 
 }  // namespace
