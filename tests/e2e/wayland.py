@@ -52,16 +52,14 @@ class WaylandDesktop(h.Desktop):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def swaymsg(self, *args):
-        out = subprocess.run(["swaymsg", "-r", *args], env=self.env, check=True, timeout=30,
-                             stdout=subprocess.PIPE).stdout
-        return json.loads(out)
+        return json.loads(h.run_command(["swaymsg", "-r", *args], env=self.env, timeout=30).stdout)
 
     # -- looking
     def screenshot(self, name):
         """The whole output in its own pixels (scale times the layout's) as numpy HxWx3 uint8."""
         self.shots += 1
         path = os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png")
-        subprocess.run(["grim", path], env=self.env, check=True, timeout=30)
+        h.run_command(["grim", path], env=self.env, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
     def windows(self, pid):
