@@ -36,6 +36,17 @@ class WaylandDesktop(h.Desktop):
         self.monitors = []
         self.shots = 0
         self.pointer = None
+        # The seat has its pointer from the start, as a desktop's has, so a program started later
+        # takes it up while it starts. Were it made by the test's first move, a busy program could
+        # take it up only after the moves were over and see the pointer just where it came to
+        # rest, with no move over anything. It waits in the bottom right corner, where no window
+        # lies and its picture falls off the screen.
+        try:
+            rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
+            self.point(rect["width"] - 1, rect["height"] - 1)
+        except BaseException:
+            self.close()
+            raise
 
     def close(self):
         if self.pointer:
