@@ -99,7 +99,8 @@ class WaylandTest(OutlineCase):
         time.sleep(0.3 * h.SLOW)
         title6 = h.center(h.TITLE_LABELS[5], origin=origin)
         self.desktop.glide([(origin[0] + sx - 30, origin[1] + sy), title6])
-        self.wait_shot("hover-after-drag", lambda shot: yellow(h.text_colour(shot, h.TITLE_LABELS[5], self.skin, origin)),
+        self.wait_shot("hover-after-drag",
+                       lambda shot: yellow(h.text_colour(shot, h.TITLE_LABELS[5], self.skin, origin)),
                        "title 6 to light up under the pointer right after a drag")
         self.desktop.click(*title6)
         chosen = self.wait_shot("clicked-after-drag", lambda shot: shown_title(self, shot, origin)[0] == 6,
