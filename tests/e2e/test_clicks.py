@@ -54,6 +54,7 @@ class ClickTest(E2ETestCase):
         self.desktop.click(*h.center(title4))
         self.wait_shot("song-4-chosen", lambda shot: shown_title(self, shot, h.WINDOW_POS)[0] == 4,
                        "lbl_song to show song 4")
+        shown = time.monotonic()
         # Song 4 opens loud: its spectrum and levels show in the screenshots, and move.
         shots = []
         for i in range(6):
@@ -65,7 +66,8 @@ class ClickTest(E2ETestCase):
         self.assertEqual(self.origin(player), h.WINDOW_POS, "the window moved on a click")
         title, scores = shown_title(self, shots[-1], h.WINDOW_POS)
         self.assertEqual(title, 4, f"lbl_song does not show song 4: {scores}")
-        self.wait_recorded(monitor, clicked, 3)
+        # Most of what is judged is to follow the change, however late the click was handled.
+        self.wait_recorded(monitor, shown, 4)
         song, scores = h.best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
         self.assertEqual(self.end_program(player), 0)

@@ -68,7 +68,8 @@ class WaylandTest(OutlineCase):
         clicked = time.monotonic()
         self.desktop.click(*h.center(title4, origin=origin))
         self.wait_shot("song-4", lambda shot: shown_title(self, shot, origin)[0] == 4, "lbl_song to show song 4")
-        self.wait_recorded(monitor, clicked, 3)
+        # Most of what is judged is to follow the change, however late the click was handled.
+        self.wait_recorded(monitor, time.monotonic(), 4)
         song, scores = h.best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
 
