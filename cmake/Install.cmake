@@ -28,19 +28,27 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.metainfo.xml
   DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The entry and the manual page name absolute paths, so they are written at install time, when
-# the prefix is final (cmake --install --prefix and cpack may change it after configuring).
+# the prefix is final (cmake --install --prefix and cpack may change it after configuring). Each
+# install writes them in a scratch folder of its own: two installs from this build at once (cpack
+# beside cmake --install) would otherwise rewrite and compress the same files under each other,
+# failing the one or giving it the other's paths.
 # Debian ships manual pages compressed, without a time stamp so the package is reproducible.
 find_program(HOLLOW_GZIP gzip REQUIRED)
 install(CODE "
   set(HOLLOW_INSTALLED_PROGRAM \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/Hollowdisk\")
   set(HOLLOW_INSTALLED_ALBUM \"\${CMAKE_INSTALL_PREFIX}/${HOLLOW_ALBUM_DESTINATION}\")
   set(PROJECT_VERSION \"${PROJECT_VERSION}\")
+  string(RANDOM LENGTH 16 _hollow_run)
+  set(_hollow_made \"${CMAKE_CURRENT_BINARY_DIR}/install-made/\${_hollow_run}\")
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/hollowdisk.desktop\"
-    \"${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.desktop\" @ONLY)
+    \"\${_hollow_made}/${HOLLOW_APP_ID}.desktop\" @ONLY)
   configure_file(\"${PROJECT_SOURCE_DIR}/resources/Hollowdisk.1.in\"
-    \"${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1\" @ONLY)
-  execute_process(COMMAND \"${HOLLOW_GZIP}\" -9nf \"${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1\"
+    \"\${_hollow_made}/Hollowdisk.1\" @ONLY)
+  execute_process(COMMAND \"${HOLLOW_GZIP}\" -9nf \"\${_hollow_made}/Hollowdisk.1\"
     COMMAND_ERROR_IS_FATAL ANY)
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\" TYPE FILE
+    FILES \"\${_hollow_made}/${HOLLOW_APP_ID}.desktop\")
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1\" TYPE FILE
+    FILES \"\${_hollow_made}/Hollowdisk.1.gz\")
+  file(REMOVE_RECURSE \"\${_hollow_made}\")
 ")
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${HOLLOW_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/Hollowdisk.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

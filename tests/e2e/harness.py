@@ -6,12 +6,14 @@ window tree, screenshots, the pointer, and a recording of the sink's monitor.
 """
 
 import ctypes
+import glob
 import os
 import re
 import shutil
 import signal
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -91,6 +93,29 @@ def wait_until(predicate, timeout, interval=0.05, what="condition"):
         if time.monotonic() > deadline:
             raise AssertionError(f"timed out after {timeout * SLOW:.1f} s waiting for {what}")
         time.sleep(interval)
+
+
+def _tail(text, limit=4000):
+    if text is None:
+        return ""
+    if isinstance(text, bytes):
+        text = text.decode("utf-8", "replace")
+    return text if len(text) <= limit else "..." + text[-limit:]
+
+
+def run_command(args, timeout=120, **kw):
+    """Runs a command to its end and answers it; a failure raises with the command, its exit code and
+    all it printed on stdout and stderr."""
+    args = [str(a) for a in args]
+    try:
+        done = subprocess.run(args, capture_output=True, text=True, timeout=timeout * SLOW, **kw)
+    except subprocess.TimeoutExpired as e:
+        raise AssertionError(f"`{' '.join(args)}` did not end within {timeout * SLOW:.0f} s\n"
+                             f"--- its stdout:\n{_tail(e.stdout)}\n--- its stderr:\n{_tail(e.stderr)}") from None
+    if done.returncode != 0:
+        raise AssertionError(f"`{' '.join(args)}` exited with {done.returncode}\n"
+                             f"--- its stdout:\n{_tail(done.stdout)}\n--- its stderr:\n{_tail(done.stderr)}")
+    return done
 
 
 def center(rect, dx=0, dy=0, origin=WINDOW_POS):
@@ -292,6 +317,11 @@ class SoundMonitor:
         s = self.samples(since, until)
         return float(np.abs(s).max()) if s.size else 0.0
 
+    def last_arrival(self):
+        """When the newest block arrived (None before the first)."""
+        with self.lock:
+            return self.blocks[-1][0] if self.blocks else None
+
     def timeline(self):
         """(arrival time, block peak) for every block so far."""
         with self.lock:
@@ -314,6 +344,51 @@ class SoundMonitor:
             w.setsampwidth(2)
             w.setframerate(RATE)
             w.writeframes(data)
+
+
+def read_recording(path):
+    """A recording written by SoundMonitor: int16 frames x 2."""
+    with wave.open(path, "rb") as w:
+        return np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, 2)
+
+
+def silent_runs(frames, longer_than=0.005):
+    """Runs of exact digital zero in both channels longer than longer_than seconds, between the
+    first and the last sounding frame (where the player's sound broke off, or the song itself is
+    silent): a list of (start, length) in seconds from the recording's start."""
+    sounding = np.nonzero((frames != 0).any(axis=1))[0]
+    if sounding.size == 0:
+        return []
+    zero = ~(frames[sounding[0]:sounding[-1] + 1] != 0).any(axis=1)
+    edges = np.diff(np.concatenate([[0], zero.astype(np.int8), [0]]))
+    starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
+    return [((sounding[0] + a) / RATE, (b - a) / RATE) for a, b in zip(starts, ends)
+            if b - a > longer_than * RATE]
+
+
+def evidence(artifacts):
+    """What a failed test leaves to look at: where its screenshots and recordings lie, the last
+    screenshot, the silent runs in each recording, and the end of what the program printed."""
+    lines = [f"evidence of the failed test, in {artifacts}:"]
+    shots = glob.glob(os.path.join(artifacts, "*.png"))
+    lines.append(f"  last screenshot: {max(shots, key=os.path.getmtime)}" if shots else "  no screenshot")
+    for path in sorted(glob.glob(os.path.join(artifacts, "*.wav"))):
+        try:
+            frames = read_recording(path)
+        except (OSError, EOFError, wave.Error) as e:
+            lines.append(f"  recording {path}: unreadable ({e})")
+            continue
+        runs = silent_runs(frames)
+        said = ", ".join(f"{start:.3f} s ({length * 1000:.0f} ms)" for start, length in runs[:30])
+        more = f", and {len(runs) - 30} more" if len(runs) > 30 else ""
+        lines.append(f"  recording {path}: {len(frames) / RATE:.1f} s, {len(runs)} silent runs over 5 ms"
+                     + (f": {said}{more}" if runs else ""))
+    for name in ("stderr.txt", "stdout.txt"):
+        path = os.path.join(artifacts, name)
+        if os.path.exists(path) and os.path.getsize(path):
+            with open(path, "rb") as f:
+                lines.append(f"  the program's {name[:-4]} ({path}), its end:\n{_tail(f.read(), 3000)}")
+    return "\n".join(lines)
 
 
 class _OpenMpt:
@@ -421,7 +496,7 @@ def start_services(folder, options=None, env=None):
 
 
 def stop_services(folder):
-    subprocess.run([SERVICES, "stop", folder], timeout=60, check=True)
+    run_command([SERVICES, "stop", folder], timeout=60)
 
 
 class Desktop:
@@ -476,7 +551,7 @@ class Desktop:
 
     # -- the sound server going away and coming back, as a crash and a restart of it would
     def kill_sound(self):
-        subprocess.run([SERVICES, "kill-sound", self.dir], timeout=60, check=True)
+        run_command([SERVICES, "kill-sound", self.dir], timeout=60)
 
     def start_sound(self):
         """Starts the sound server again; answers the moment it first answered a client, and the
@@ -581,7 +656,7 @@ class Desktop:
 
     # -- pointer and keyboard, through xdotool like a user's hand
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=30)
+        run_command(["xdotool", *args], env=self.env, timeout=30)
 
     def point(self, x, y):
         """Puts the pointer at a point of the screen; press and release the left button."""
@@ -757,6 +832,15 @@ class E2ETestCase(unittest.TestCase):
     SCREEN = None
     DBUS = False  # a private session bus for the program
 
+    def run(self, result=None):
+        result = result if result is not None else self.defaultTestResult()
+        failed_before = len(result.failures) + len(result.errors)
+        super().run(result)
+        # By now the desktop is closed, so every recording is written out.
+        if len(result.failures) + len(result.errors) > failed_before and hasattr(self, "artifacts"):
+            print("\n" + evidence(self.artifacts), file=sys.stderr, flush=True)
+        return result
+
     def setUp(self):
         self.artifacts = os.path.join(ARTIFACTS, self.id().split(".", 1)[-1])
         shutil.rmtree(self.artifacts, ignore_errors=True)
@@ -786,6 +870,26 @@ class E2ETestCase(unittest.TestCase):
 
     def shot(self, name):
         return self.desktop.screenshot(name)
+
+    def wait_shot(self, name, check, what, timeout=20):
+        """Takes screenshots until check(screenshot) holds; answers that screenshot."""
+        shot = None
+
+        def looked():
+            nonlocal shot
+            shot = self.shot(name)
+            return check(shot)
+
+        wait_until(looked, timeout, interval=0.2, what=what)
+        return shot
+
+    def wait_recorded(self, monitor, since, seconds, timeout=30, onset=False):
+        """Waits until the recording holds seconds of sound that arrived after since (counted from
+        the sound's onset with onset=True); the recorder may run behind on a busy machine."""
+        def enough():
+            got = monitor.from_onset(since=since) if onset else monitor.samples(since=since)
+            return len(got) >= seconds * RATE
+        wait_until(enough, timeout + seconds, interval=0.2, what=f"{seconds} s of recorded sound")
 
     def origin(self, player):
         w = self.desktop.main_window(player.pid)
@@ -817,7 +921,10 @@ class E2ETestCase(unittest.TestCase):
 
     def assert_sound_stops_after(self, monitor, gone):
         """The music was still coming when the windows vanished, and stopped after that."""
-        time.sleep(0.5)  # let the recording catch up with the end
+        # The recorder delivers late on a busy machine: wait for what the sink carried half a
+        # second after the windows vanished.
+        wait_until(lambda: (monitor.last_arrival() or 0) > gone + 0.5, 20,
+                   what="the recording to reach past the end")
         timeline = monitor.timeline()
         sounding = [t for t, peak in timeline if peak > 1e-4]
         self.assertTrue(sounding, "nothing was heard at all")

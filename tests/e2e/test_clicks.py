@@ -29,7 +29,7 @@ class ClickTest(E2ETestCase):
         origin = self.origin(player)
         self.desktop.glide([(origin[0] + skin[0], origin[1] + skin[1]), h.center(label, origin=origin)])
         self.desktop.click(*h.center(label, origin=origin))
-        return wait_until(lambda: self.desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
+        return wait_until(lambda: self.desktop.visible(player.pid, name), 30, what=f"the {name} window")[0]
 
     def activate_main(self, player):
         """Brings the main window to the front, as its task-bar button would."""
@@ -45,15 +45,16 @@ class ClickTest(E2ETestCase):
         skin = h.skin_point(self.mask)
         title4 = h.TITLE_LABELS[3]
         self.desktop.glide([h.center((skin[0], skin[1], 1, 1)), h.center(title4)])
-        shot = self.shot("hover-title-4")
-        self.assertTrue(yellow(h.text_colour(shot, title4, self.skin)),
-                        f"title 4 not yellow: {h.text_colour(shot, title4, self.skin)}")
+        shot = self.wait_shot("hover-title-4", lambda shot: yellow(h.text_colour(shot, title4, self.skin)),
+                              "title 4 to light up under the pointer")
         for i in (0, 2, 4):
             self.assertTrue(silver(h.text_colour(shot, h.TITLE_LABELS[i], self.skin)), f"title {i + 1} lit as well")
 
         clicked = time.monotonic()
         self.desktop.click(*h.center(title4))
-        time.sleep(2)
+        self.wait_shot("song-4-chosen", lambda shot: shown_title(self, shot, h.WINDOW_POS)[0] == 4,
+                       "lbl_song to show song 4")
+        shown = time.monotonic()
         # Song 4 opens loud: its spectrum and levels show in the screenshots, and move.
         shots = []
         for i in range(6):
@@ -65,6 +66,8 @@ class ClickTest(E2ETestCase):
         self.assertEqual(self.origin(player), h.WINDOW_POS, "the window moved on a click")
         title, scores = shown_title(self, shots[-1], h.WINDOW_POS)
         self.assertEqual(title, 4, f"lbl_song does not show song 4: {scores}")
+        # Most of what is judged is to follow the change, however late the click was handled.
+        self.wait_recorded(monitor, shown, 4)
         song, scores = h.best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
         self.assertEqual(self.end_program(player), 0)
@@ -91,27 +94,29 @@ class ClickTest(E2ETestCase):
         # A second click on Info only raises the one Info window.
         self.activate_main(player)
         self.open_window(player, h.LBL_INFO, "Info")
-        time.sleep(0.3 * h.SLOW)
-        self.assertEqual(len(self.desktop.visible(player.pid, "Info")), 1)
-        order = self.desktop.stacking()
         main = self.desktop.main_window(player.pid)["window"].id
-        self.assertGreater(order.index(info["window"].id), max(order.index(cover["window"].id), order.index(main)),
-                           "Info not raised to the top")
+
+        def info_on_top():
+            order = self.desktop.stacking()
+            return order.index(info["window"].id) > max(order.index(cover["window"].id), order.index(main))
+
+        wait_until(info_on_top, 10, what="Info raised to the top")
+        self.assertEqual(len(self.desktop.visible(player.pid, "Info")), 1)
         self.shot("info-raised")
 
         # Closing them only hides them, also while the main window is minimised.
         self.desktop.close_window(info)
-        wait_until(lambda: not self.desktop.visible(player.pid, "Info"), 10, what="Info to close")
+        wait_until(lambda: not self.desktop.visible(player.pid, "Info"), 30, what="Info to close")
         time.sleep(0.5 * h.SLOW)
         self.assertTrue(player.running(), "closing Info ended the program")
         self.assertIsNotNone(self.desktop.main_window(player.pid))
         self.desktop.xdotool("windowminimize", "--sync", main)
         self.desktop.close_window(cover)
-        wait_until(lambda: not self.desktop.visible(player.pid, "Cover"), 10, what="Cover to close")
+        wait_until(lambda: not self.desktop.visible(player.pid, "Cover"), 30, what="Cover to close")
         time.sleep(0.5 * h.SLOW)
         self.assertTrue(player.running(), "closing Cover ended the program")
         now = time.monotonic()
-        wait_until(lambda: monitor.peak(since=now) > 0.01, 5, what="music after closing both")
+        wait_until(lambda: monitor.peak(since=now) > 0.01, 15, what="music after closing both")
         self.desktop.xdotool("windowactivate", "--sync", main)
         self.wait_main_window(player)
         self.assertEqual(self.end_program(player), 0)

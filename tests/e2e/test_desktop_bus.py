@@ -156,8 +156,8 @@ class MediaControlsTest(BusTestCase):
 
         asked = time.monotonic()
         self.playerctl("next")
-        time.sleep(5)
-        self.assertEqual(self.shown_song(player, "after-next")[0], 2)
+        wait_until(lambda: self.shown_song(player, "after-next")[0] == 2, 20, what="lbl_song to show song 2")
+        self.wait_recorded(monitor, asked, 5)
         song, scores = h.best_matching_song(monitor.from_onset(since=asked))
         self.assertEqual(song, 2, f"the sink did not carry song 2 after Next: {scores}")
         with open(changes) as f:
@@ -166,11 +166,12 @@ class MediaControlsTest(BusTestCase):
         self.assertIn('object path "/org/hollowdisk/track/2"', told, "no PropertiesChanged for song 2")
 
         self.playerctl("previous")
-        wait_until(lambda: self.playerctl("metadata", "xesam:trackNumber") == "1", 5, what="song 1")
+        wait_until(lambda: self.playerctl("metadata", "xesam:trackNumber") == "1", 20, what="song 1")
         asked = time.monotonic()
         self.playerctl("previous")  # from the first song to the last
-        time.sleep(5)
-        self.assertEqual(self.shown_song(player, "after-previous-from-one")[0], 10)
+        wait_until(lambda: self.shown_song(player, "after-previous-from-one")[0] == 10, 20,
+                   what="lbl_song to show song 10")
+        self.wait_recorded(monitor, asked, 5)
         song, scores = h.best_matching_song(monitor.from_onset(since=asked))
         self.assertEqual(song, 10, f"the sink did not carry song 10 after Previous from song 1: {scores}")
         self.assertEqual(self.playerctl("metadata", "xesam:title"), "Forsaken By The Dawn")
@@ -207,7 +208,7 @@ class OnePlayerTest(BusTestCase):
         main = self.desktop.main_window(first.pid)
         # The Info window goes over the main window, which the second start must bring back up.
         self.desktop.click(*h.center(h.LBL_INFO, origin=self.origin(first)))
-        info = wait_until(lambda: self.desktop.visible(first.pid, "Info"), 10, what="the Info window")[0]
+        info = wait_until(lambda: self.desktop.visible(first.pid, "Info"), 30, what="the Info window")[0]
         wait_until(lambda: self.desktop.stacking().index(info["window"].id)
                    > self.desktop.stacking().index(main["window"].id), 5, what="Info above the main window")
 

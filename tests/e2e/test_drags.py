@@ -23,7 +23,7 @@ class DragTest(E2ETestCase):
         x0, y0 = h.WINDOW_POS
         self.desktop.glide([(x0 + sx - 20, y0 + sy), (x0 + sx, y0 + sy)])
         self.desktop.drag((x0 + sx, y0 + sy), (x0 + sx + 70, y0 + sy + 50))
-        moved = wait_until(lambda: self.origin(player) != h.WINDOW_POS and self.origin(player), 5,
+        moved = wait_until(lambda: self.origin(player) != h.WINDOW_POS and self.origin(player), 20,
                            what="the window to move")
         self.assertEqual(moved, (x0 + 70, y0 + 50), "the window did not follow the drag")
         self.assert_still_song_one(player, moved, "dragged-by-skin")
@@ -33,7 +33,7 @@ class DragTest(E2ETestCase):
         song = h.center(h.LBL_SONG, origin=moved)
         self.desktop.glide([start, song])
         self.desktop.drag(song, (song[0] - 40, song[1] + 30))
-        again = wait_until(lambda: self.origin(player) != moved and self.origin(player), 5,
+        again = wait_until(lambda: self.origin(player) != moved and self.origin(player), 20,
                            what="the window to move again")
         self.assertEqual(again, (moved[0] - 40, moved[1] + 30))
         self.assert_still_song_one(player, again, "dragged-by-info-label")
@@ -52,7 +52,7 @@ class DragTest(E2ETestCase):
         self.desktop.glide([title3, (title3[0] + 50, title3[1] + 40)])
         self.desktop.xdotool("mouseup", 1)
         x0, y0 = h.WINDOW_POS
-        moved = wait_until(lambda: self.origin(player) != h.WINDOW_POS and self.origin(player), 5,
+        moved = wait_until(lambda: self.origin(player) != h.WINDOW_POS and self.origin(player), 20,
                            what="the window to move")
         self.assertEqual(moved, (x0 + 50, y0 + 40))
         time.sleep(0.5 * h.SLOW)

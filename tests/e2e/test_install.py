@@ -3,7 +3,6 @@
 import configparser
 import os
 import shutil
-import subprocess
 import tempfile
 import time
 import unittest
@@ -20,8 +19,7 @@ class InstallTest(E2ETestCase):
     def test_installed_entry_starts_the_player_in_the_installed_album(self):
         prefix = tempfile.mkdtemp(prefix="hd-prefix-")
         self.addCleanup(shutil.rmtree, prefix, True)
-        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True,
-                       timeout=120)
+        h.run_command(["cmake", "--install", BUILD, "--prefix", prefix], timeout=120)
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
@@ -48,7 +46,7 @@ class InstallTest(E2ETestCase):
         # Docks match the window to the entry (its icon and name) by its WM_CLASS.
         self.assertEqual(win["window"].get_wm_class()[1], e["StartupWMClass"])
         self.wait_playing(monitor, start)
-        time.sleep(3)
+        self.wait_recorded(monitor, start, 3, onset=True)
         song, scores = h.best_matching_song(monitor.from_onset(since=start))
         self.assertEqual(song, 1, scores)
         self.assertEqual(self.end_program(player), 0)

@@ -74,7 +74,7 @@ class MainWindowTest(E2ETestCase):
         monitor = self.desktop.record("first-song")
         player = self.launch()
         self.wait_main_window(player)
-        heard = self.wait_playing(monitor, start)
+        self.wait_playing(monitor, start)
 
         # The level meters follow the music: lit in the screenshots, and changing from one to the
         # next. (Song 1 opens too softly to light its spectrum; the click tests look at that.)
@@ -85,7 +85,7 @@ class MainWindowTest(E2ETestCase):
         self.assertEqual(title, 1, f"lbl_song does not show song 1's title: {scores}")
         self.assertGreater(scores[0], 0.8, f"lbl_song does not show song 1's title: {scores}")
 
-        time.sleep(max(0.0, heard + 8.0 - time.monotonic()))
+        self.wait_recorded(monitor, start, 8, onset=True)
         song, scores = h.best_matching_song(monitor.from_onset(since=start))
         self.assertEqual(song, 1, f"the sink did not carry song 1: {scores}")
         self.assertEqual(self.end_program(player), 0)

@@ -22,7 +22,7 @@ ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 
 
 def run(*args, **kw):
-    return subprocess.run(list(args), check=True, capture_output=True, text=True, timeout=300, **kw)
+    return h.run_command(args, timeout=300, **kw)
 
 
 def project_version():

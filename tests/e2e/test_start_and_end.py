@@ -30,7 +30,7 @@ class StartAndEndTest(E2ETestCase):
 
         # The first song starts behind the box.
         self.wait_playing(monitor, start)
-        time.sleep(4)
+        self.wait_recorded(monitor, start, 4, onset=True)
         self.assertIsNone(self.desktop.main_window(player.pid), "main window shown while the box is up")
         song, scores = h.best_matching_song(monitor.from_onset(since=start))
         self.assertEqual(song, 1, f"not song 1 behind the box: {scores}")
@@ -38,7 +38,7 @@ class StartAndEndTest(E2ETestCase):
         self.desktop.xdotool("windowactivate", "--sync", box["window"].id)
         self.desktop.key("Return")
         self.wait_main_window(player)
-        wait_until(lambda: not self.desktop.error_box(player.pid), 10, what="the box to go")
+        wait_until(lambda: not self.desktop.error_box(player.pid), 30, what="the box to go")
         self.shot("after-ok")
         self.assertEqual(self.end_program(player), 0)
 
@@ -48,7 +48,7 @@ class StartAndEndTest(E2ETestCase):
         player = self.launch(missing=("orv-1.xm",))
         self.wait_main_window(player)
         self.wait_playing(monitor, start)
-        time.sleep(5)
+        self.wait_recorded(monitor, start, 5, onset=True)
         shot = self.shot("row-one-skipped")
         title, scores = shown_title(self, shot, h.WINDOW_POS)
         self.assertEqual(title, 2, f"lbl_song should show song 2: {scores}")
@@ -77,7 +77,7 @@ class StartAndEndTest(E2ETestCase):
         skin = h.skin_point(self.mask)
         self.desktop.glide([h.center((skin[0], skin[1], 1, 1)), h.center(h.LBL_INFO)])
         self.desktop.click(*h.center(h.LBL_INFO))
-        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
+        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 30, what="the Info window")
         self.assertEqual(self.end_program(player), 0)
         self.assertEqual(monitor.peak(since=start), 0.0, "something was heard with no module to play")
 

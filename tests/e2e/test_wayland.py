@@ -70,13 +70,13 @@ class WaylandTest(OutlineCase):
         skin = h.skin_point(self.mask)
         title4 = h.TITLE_LABELS[3]
         self.desktop.glide([h.center((skin[0], skin[1], 1, 1), origin=origin), h.center(title4, origin=origin)])
-        shot = self.shot("hover-title-4")
-        self.assertTrue(yellow(h.text_colour(shot, title4, self.skin, origin)), "title 4 not lit by hovering")
+        self.wait_shot("hover-title-4", lambda shot: yellow(h.text_colour(shot, title4, self.skin, origin)),
+                       "title 4 to light up under the pointer")
         clicked = time.monotonic()
         self.desktop.click(*h.center(title4, origin=origin))
-        time.sleep(3)
-        title, scores = shown_title(self, self.shot("song-4"), origin)
-        self.assertEqual(title, 4, f"lbl_song does not show song 4: {scores}")
+        self.wait_shot("song-4", lambda shot: shown_title(self, shot, origin)[0] == 4, "lbl_song to show song 4")
+        # Most of what is judged is to follow the change, however late the click was handled.
+        self.wait_recorded(monitor, time.monotonic(), 4)
         song, scores = h.best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
 
@@ -99,7 +99,7 @@ class WaylandTest(OutlineCase):
             grip = (origin[0] + gx, origin[1] + gy)
             self.desktop.glide([(grip[0] - 20, grip[1]), grip])
             self.desktop.drag(grip, (grip[0] + dx, grip[1] + dy), steps)
-            moved = wait_until(lambda: self.origin(player) != origin and self.origin(player), 5,
+            moved = wait_until(lambda: self.origin(player) != origin and self.origin(player), 20,
                                what="the window to move")
             self.assertEqual(moved, (origin[0] + dx, origin[1] + dy), f"the window did not follow {dx},{dy}")
             origin = moved
@@ -108,14 +108,12 @@ class WaylandTest(OutlineCase):
         time.sleep(0.3 * h.SLOW)
         title6 = h.center(h.TITLE_LABELS[5], origin=origin)
         self.desktop.glide([(origin[0] + sx - 30, origin[1] + sy), title6])
-        shot = self.shot("hover-after-drag")
-        self.assertTrue(yellow(h.text_colour(shot, h.TITLE_LABELS[5], self.skin, origin)),
-                        "title 6 not lit by hovering right after a drag")
+        self.wait_shot("hover-after-drag",
+                       lambda shot: yellow(h.text_colour(shot, h.TITLE_LABELS[5], self.skin, origin)),
+                       "title 6 to light up under the pointer right after a drag")
         self.desktop.click(*title6)
-        time.sleep(1.5 * h.SLOW)
-        chosen = self.shot("clicked-after-drag")
-        title, scores = shown_title(self, chosen, origin)
-        self.assertEqual(title, 6, f"the click right after a drag chose nothing: {scores}")
+        chosen = self.wait_shot("clicked-after-drag", lambda shot: shown_title(self, shot, origin)[0] == 6,
+                                "lbl_song to show song 6 chosen right after a drag")
         self.assertEqual(self.origin(player), origin, "the click moved the window")
 
         # A click on the bare skin moves nothing and chooses nothing; Info works straight after it.
@@ -130,7 +128,7 @@ class WaylandTest(OutlineCase):
         info = h.center(h.LBL_INFO, origin=origin)
         self.desktop.glide([grip, info])
         self.desktop.click(*info)
-        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
+        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 30, what="the Info window")
         self.assertEqual(self.end_program(player), 0)
 
     def test_still_clicks_on_the_skin_leave_titles_info_and_exit_working(self):
@@ -162,7 +160,7 @@ class WaylandTest(OutlineCase):
         info = h.center(h.LBL_INFO, origin=origin)
         self.desktop.glide([grip, info])
         self.desktop.click(*info)
-        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")
+        wait_until(lambda: self.desktop.visible(player.pid, "Info"), 30, what="the Info window")
         self.desktop.activate(self.desktop.main_window(player.pid))
         exit_label = h.center(h.LBL_CLOSE, origin=origin)
         self.desktop.glide([info, grip])
@@ -180,14 +178,14 @@ class WaylandTest(OutlineCase):
             self.desktop.activate(self.desktop.main_window(player.pid))
             self.desktop.glide([h.center((skin[0], skin[1], 1, 1), origin=origin), h.center(label, origin=origin)])
             self.desktop.click(*h.center(label, origin=origin))
-            shown = wait_until(lambda: self.desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
+            shown = wait_until(lambda: self.desktop.visible(player.pid, name), 30, what=f"the {name} window")[0]
             self.shot(f"{name}-open")
             if self.desktop.own_frames:
                 # The program's own title bar: its close button at the right end.
                 self.desktop.click(shown["x"] + shown["width"] - 10, shown["y"] + 10)
             else:
                 self.desktop.close_window(shown)
-            wait_until(lambda: not self.desktop.visible(player.pid, name), 10, what=f"{name} to close")
+            wait_until(lambda: not self.desktop.visible(player.pid, name), 30, what=f"{name} to close")
             time.sleep(0.5 * h.SLOW)
             self.assertTrue(player.running(), f"closing {name} ended the program")
             self.assertIsNotNone(self.desktop.main_window(player.pid))

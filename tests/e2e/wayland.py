@@ -42,6 +42,17 @@ class WaylandDesktop(h.Desktop):
         self.monitors = []
         self.shots = 0
         self.pointer = None
+        # The seat has its pointer from the start, as a desktop's has, so a program started later
+        # takes it up while it starts. Were it made by the test's first move, a busy program could
+        # take it up only after the moves were over and see the pointer just where it came to
+        # rest, with no move over anything. It waits in the bottom right corner, where no window
+        # lies and its picture falls off the screen.
+        try:
+            rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
+            self.point(rect["width"] - 1, rect["height"] - 1)
+        except BaseException:
+            self.close()
+            raise
 
     def background(self, shape):
         """What the desktop shows where no window is, as an array of the given shape."""
@@ -62,16 +73,14 @@ class WaylandDesktop(h.Desktop):
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def swaymsg(self, *args):
-        out = subprocess.run(["swaymsg", "-r", *args], env=self.env, check=True, timeout=30,
-                             stdout=subprocess.PIPE).stdout
-        return json.loads(out)
+        return json.loads(h.run_command(["swaymsg", "-r", *args], env=self.env, timeout=30).stdout)
 
     # -- looking
     def screenshot(self, name):
         """The whole output in its own pixels (scale times the layout's) as numpy HxWx3 uint8."""
         self.shots += 1
         path = os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png")
-        subprocess.run(["grim", path], env=self.env, check=True, timeout=30)
+        h.run_command(["grim", path], env=self.env, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
     def windows(self, pid):

@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
+#include <QWindow>
 
 #include "Errors.h"
 #include "Forms.h"
@@ -360,6 +361,38 @@ class MainWindowTest : public QObject {
         QCOMPARE(form_->lbl_song()->text(), QStringLiteral("song"));
     }
 
+    void aHoverHandledLateStillLightsTheTitleAndClicks_data() {
+        QTest::addColumn<bool>("pressInTheSameBatch");
+        QTest::newRow("press read with the moves") << true;
+        QTest::newRow("press after the loop turned") << false;
+    }
+
+    void aHoverHandledLateStillLightsTheTitleAndClicks() {
+        // A busy program reads the pointer's way in from the skin onto a title all at once,
+        // before its event loop takes another turn; the press may come in the same batch.
+        QFETCH(bool, pressInTheSameBatch);
+        ShowForm();
+        form_->Timer1()->setEnabled(false);
+        const QPoint title = CentreOf(form_->Label5());
+        QWindow* window = form_->windowHandle();
+        QEnterEvent enter(kSkin, kSkin, window->mapToGlobal(kSkin));
+        QApplication::sendEvent(window, &enter);
+        SendToWindow(QEvent::MouseMove, kSkin, Qt::NoButton, Qt::NoButton);
+        SendToWindow(QEvent::MouseMove, title, Qt::NoButton, Qt::NoButton);
+        if (!pressInTheSameBatch) {
+            QCoreApplication::sendPostedEvents();
+            QCOMPARE(form_->Label5()->fontColor(), kYellow);
+            QVERIFY(!form_->TransparentForm1()->dragable());
+        }
+        SendToWindow(QEvent::MouseButtonPress, title, Qt::LeftButton, Qt::LeftButton);
+        QVERIFY(!form_->TransparentForm1()->moving());
+        SendToWindow(QEvent::MouseButtonRelease, title, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(form_->lbl_song()->text(), QStringLiteral("We Have Become Silence"));
+        QCOMPARE(form_->pos(), QPoint(192, 107));
+        QCOMPARE(form_->Label5()->fontColor(), kYellow);
+    }
+
     void rightPressesDoubleClicksAndTheSliderStartNoMove() {
         ShowForm();
         form_->Timer1()->setEnabled(false);
@@ -433,6 +466,16 @@ class MainWindowTest : public QObject {
     }
 
   private:
+    // A pointer event as the window system hands it to the window, handled at once: the event
+    // loop takes no turn in between.
+    void SendToWindow(QEvent::Type type, QPoint at, Qt::MouseButton button,
+                      Qt::MouseButtons buttons) {
+        QWindow* window = form_->windowHandle();
+        QMouseEvent event(type, at, at, window->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        event.setTimestamp(++timestamp_);
+        QApplication::sendEvent(window, &event);
+    }
+
     static void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButton button,
                           Qt::MouseButtons buttons) {
         QMouseEvent event(type, at, target->mapToGlobal(at), button, buttons, Qt::NoModifier);
@@ -446,6 +489,7 @@ class MainWindowTest : public QObject {
 
     std::unique_ptr<RecordingSoundLibrary> sound_;
     std::unique_ptr<TForm1> form_;
+    quint64 timestamp_ = 0;
 };
 
 int main(int argc, char** argv) {

@@ -96,6 +96,7 @@ bool TTransparentForm::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Enter:
             // Entering the window itself, from outside or by appearing under the pointer.
             if (watched == form_) {
+                ReplayHeldMove();
                 holdNextMove_ = true;
             }
             return false;
@@ -104,10 +105,17 @@ bool TTransparentForm::eventFilter(QObject* watched, QEvent* event) {
             if (moving_) {
                 return OnMoveWhileMoving(mouse);
             }
-            if (holdNextMove_ && !replaying_ && mouse->buttons() == Qt::NoButton) {
+            if (replaying_) {
+                return false;
+            }
+            if (holdNextMove_ && mouse->buttons() == Qt::NoButton) {
                 HoldMove(static_cast<QWidget*>(watched), mouse);
                 return true;
             }
+            // A late program gets the pointer's moves in one batch, ahead of the held move's
+            // turn: the held one goes first, or it would land last and put the highlight and
+            // dragging back where the pointer entered, turning the press after it into a move.
+            ReplayHeldMove();
             return false;
         }
         case QEvent::MouseButtonRelease:

@@ -83,8 +83,9 @@ class TTransparentForm : public QWidget {
     bool sendingToWindow_ = false;
 
     // The first pointer move after the pointer entered the window waits for one turn of the
-    // event loop: when the window appeared under a resting pointer, a press there arrives as a
-    // move to that spot plus the press, and such a move must not count as a move over a label.
+    // event loop, or for the next pointer event if that comes first: when the window appeared
+    // under a resting pointer, a press there arrives as a move to that spot plus the press, and
+    // such a move must not count as a move over a label.
     struct HeldMove {
         QPointer<QWidget> target;
         QPointF position;
