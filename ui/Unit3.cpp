@@ -4,6 +4,9 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <utility>
 
 #include "Cp437.h"
 #include "ReadmeFile.h"
@@ -38,8 +41,15 @@ void TForm3::FormCreate() {
             FillMemo();
         }
     });
-    hollow::ReadReadmeFile(kReadmeName, [this](std::string_view line) {
-        pendingLines_ << QString::fromStdU16String(hollow::DecodeCp437(line));
+    // Every byte becomes a character other than a line feed (the code page draws 0x0A as a
+    // glyph), so the line feeds joining the lines are exactly the box's line breaks.
+    bool first = true;
+    hollow::ReadReadmeFile(kReadmeName, [this, &first](std::string_view line) {
+        if (!std::exchange(first, false)) {
+            readmeText_ += QLatin1Char('\n');
+        }
+        readmeText_ += QString::fromStdU16String(hollow::DecodeCp437(line));
+        textPending_ = true;
     });
 }
 
@@ -69,14 +79,16 @@ void TForm3::PrepareMemo() {
 }
 
 void TForm3::FillMemo() {
-    if (pendingLines_.isEmpty()) {
+    if (!std::exchange(textPending_, false)) {
         return;
     }
     QPlainTextEdit& memo = *memo_;
-    for (const QString& line : std::as_const(pendingLines_)) {
-        memo.appendPlainText(line);
+    // All at once: appending line by line would make every line a document change of its own.
+    if (memo.document()->isEmpty()) {
+        memo.setPlainText(readmeText_);
+    } else {
+        memo.appendPlainText(readmeText_);
     }
-    pendingLines_.clear();
     // Appending follows the text down; the reader should find the top of the file when the
     // window opens.
     memo.moveCursor(QTextCursor::Start);
