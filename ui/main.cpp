@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "EarlySoundStart.h"
+#include "EndSignals.h"
 #include "HollowApplication.h"
 #include "MprisPlayer.h"
 #include "MprisWindowFactory.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
         std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
         return 0;
     }
+    hollow::CatchEndSignals();
     // The sound output opens while the toolkit starts; the player's first calls find it ready.
     hollow::OpenMptEngine engine;
     hollow::EarlySoundStart sound(engine, engine);
