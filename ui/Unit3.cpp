@@ -5,6 +5,7 @@
 #include <QScopeGuard>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <utility>
 
@@ -78,20 +79,66 @@ void TForm3::PrepareMemo() {
     FillMemo();
 }
 
+namespace {
+
+// The text goes into the box a slice at a time, each slice one turn of the message loop, so
+// that a text of tens of thousands of short lines (each a block of the box's document) does not
+// hold up the window thread while the box takes it in. A slice ends at a line end: a line goes
+// in whole, however long (the reader's bound keeps it within what the box lays out quickly).
+constexpr int kSliceLines = 1024;
+constexpr qsizetype kSliceChars = 8192;
+
+// Where the slice starting at `from` ends: at the line end that closes its kSliceLines-th line
+// or the first line end past kSliceChars, or at the end of the text.
+qsizetype SliceEnd(const QString& text, qsizetype from) {
+    int lines = 0;
+    for (qsizetype at = text.indexOf(QLatin1Char('\n'), from + 1); at >= 0;
+         at = text.indexOf(QLatin1Char('\n'), at + 1)) {
+        if (++lines >= kSliceLines || at - from >= kSliceChars) {
+            return at;
+        }
+    }
+    return text.size();
+}
+
+}  // namespace
+
 void TForm3::FillMemo() {
     if (!std::exchange(textPending_, false)) {
         return;
     }
     QPlainTextEdit& memo = *memo_;
-    // All at once: appending line by line would make every line a document change of its own.
+    const qsizetype end = SliceEnd(readmeText_, 0);
+    const QString first = readmeText_.first(end);
     if (memo.document()->isEmpty()) {
-        memo.setPlainText(readmeText_);
+        memo.setPlainText(first);
     } else {
-        memo.appendPlainText(readmeText_);
+        memo.appendPlainText(first);
     }
     // Appending follows the text down; the reader should find the top of the file when the
     // window opens.
     memo.moveCursor(QTextCursor::Start);
+    filled_ = end;
+    if (filled_ < readmeText_.size()) {
+        // Filling the box is not something to undo.
+        memo.document()->setUndoRedoEnabled(false);
+        QTimer::singleShot(0, this, &TForm3::FillMoreOfMemo);
+    }
+}
+
+void TForm3::FillMoreOfMemo() {
+    QTextDocument& document = *memo_->document();
+    const qsizetype end = SliceEnd(readmeText_, filled_);
+    // Each slice after the first starts with the line feed that ends the line before it.
+    QTextCursor atEnd(&document);
+    atEnd.movePosition(QTextCursor::End);
+    atEnd.insertText(readmeText_.sliced(filled_, end - filled_));
+    filled_ = end;
+    if (filled_ < readmeText_.size()) {
+        QTimer::singleShot(0, this, &TForm3::FillMoreOfMemo);
+    } else {
+        document.setUndoRedoEnabled(true);
+    }
 }
 
 TVrWebLabel* TForm3::VrWebLabel1() const {

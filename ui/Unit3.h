@@ -43,9 +43,11 @@ class TForm3 : public QWidget {
   private:
     void PrepareMemo();
     void FillMemo();
+    void FillMoreOfMemo();
 
     std::unique_ptr<Ui::TForm3> ui_;
     QPlainTextEdit* memo_ = nullptr;  // a child of the window once built
     QString readmeText_;
     bool textPending_ = false;  // read, not yet in the box
+    qsizetype filled_ = 0;      // how much of readmeText_ the box has taken in
 };

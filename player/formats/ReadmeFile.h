@@ -23,12 +23,13 @@ class ReadmeReadError : public std::runtime_error {
 // "Too many open files", "File access denied" or "I/O error <n>".
 std::string ReadmeErrorMessage(int errorNumber);
 
-// The most of the readme the Info window's text box holds: the reading stops there, as if the
-// file ended, so that any file (a device, a pipe, gigabytes of anything) is read in bounded time
-// and memory. Real release notes are a few kilobytes. The box lays a line out whole whenever it
-// shows it, and its slowest text (one line with no place to break it) costs time growing with the
-// square of its length: at this size under 0.1 s of processor time, at four times it, seconds.
-constexpr std::size_t kReadmeTextLimit = std::size_t{64} << 10;
+// The most of the readme the Info window's text box holds, 32 KiB, about what a text box takes
+// from its user by default: the reading stops there, as if the file ended, so that any file (a
+// device, a pipe, gigabytes of anything) is read in bounded time and memory. Real release notes
+// are a few kilobytes. The box lays a line out whole whenever it shows it, and its slowest text
+// (one line with no place to break it) costs time growing with the square of the line's length:
+// at this size some 30 ms of processor time, at twice it already about 0.1 s.
+constexpr std::size_t kReadmeTextLimit = std::size_t{32} << 10;
 
 // Opens the named file read-only (a relative name is resolved against the working directory),
 // hands its lines to the sink as they are read and closes it. Only the first kReadmeTextLimit
