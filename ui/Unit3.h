@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringList>
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -29,6 +29,10 @@ class TForm3 : public QWidget {
     // (hollow::ReadmeReadError) is passed on to the caller.
     void FormCreate();
 
+    // The readme as FormCreate read it, its lines joined by line feeds; typing into the box does
+    // not change it. Empty before FormCreate. Asking for it builds nothing.
+    const QString& ReadmeText() const { return readmeText_; }
+
     // The text box, built now if it is not yet, with its font and the readme's text in place.
     QPlainTextEdit* Memo1();
     TVrWebLabel* VrWebLabel1() const;
@@ -39,8 +43,11 @@ class TForm3 : public QWidget {
   private:
     void PrepareMemo();
     void FillMemo();
+    void FillMoreOfMemo();
 
     std::unique_ptr<Ui::TForm3> ui_;
     QPlainTextEdit* memo_ = nullptr;  // a child of the window once built
-    QStringList pendingLines_;        // read, not yet in the box
+    QString readmeText_;
+    bool textPending_ = false;  // read, not yet in the box
+    qsizetype filled_ = 0;      // how much of readmeText_ the box has taken in
 };

@@ -7,6 +7,7 @@
 #include "AccessibleFactory.h"
 #include "DesktopPresence.h"
 #include "EarlySoundStart.h"
+#include "EndSignals.h"
 #include "HollowApplication.h"
 #include "MprisWindowFactory.h"
 #include "OpenMptEngine.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
         std::printf("Hollowdisk %s\n", HOLLOW_VERSION);
         return 0;
     }
+    hollow::CatchEndSignals();
     // The bus is looked for while everything else starts.
     hollow::SessionBus bus;
     // The sound output opens while the toolkit starts; the player's first calls find it ready.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -38,11 +39,16 @@ std::string ReadmeErrorMessage(int errorNumber) {
 ReadmeReadError::ReadmeReadError(int errorNumber)
     : std::runtime_error(ReadmeErrorMessage(errorNumber)), errorNumber_(errorNumber) {}
 
-void ReadReadmeDescriptor(int fd, const ReadmeLineSink& sink) {
+void ReadReadmeDescriptor(int fd, const ReadmeLineSink& sink, std::size_t limit) {
     ReadmeLineSplitter splitter(sink);
     char buffer[4096];
+    std::size_t left = limit;
     while (!splitter.TextEnded()) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (left == 0) {
+            splitter.Finish();
+            break;
+        }
+        const ssize_t got = ::read(fd, buffer, std::min(sizeof buffer, left));
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -53,6 +59,7 @@ void ReadReadmeDescriptor(int fd, const ReadmeLineSink& sink) {
             splitter.Finish();
             break;
         }
+        left -= static_cast<std::size_t>(got);
         splitter.Feed(std::string_view(buffer, static_cast<std::size_t>(got)));
     }
 }

@@ -1,7 +1,9 @@
 // The skin's bitmaps as the main window reads them at start-up: decoded by Qt, made 32-bit for
 // painting, and the mask turned into the window's outline.
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QRegion>
 
 #include <cstddef>
@@ -10,10 +12,28 @@
 #include "FuzzCheck.h"
 #include "MaskOutline.h"
 
+namespace {
+
+// The skin is a window on a screen (640 x 480 as designed); a bitmap with a side longer than
+// this is never one, and is refused from its header alone, as the module reader refuses files
+// far beyond any song. Decoding and outlining a picture of tens of millions of pixels takes
+// seconds under the sanitizers and would only stall the search.
+constexpr int kLongestSkinSide = 2048;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QImage image = QImage::fromData(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
-        "BMP");
+    QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "BMP");
+    reader.setAutoDetectImageFormat(false);
+    const QSize claimed = reader.size();
+    if (claimed.width() > kLongestSkinSide || claimed.height() > kLongestSkinSide) {
+        return 0;
+    }
+    const QImage image = reader.read();
     if (image.isNull()) {
         return 0;
     }

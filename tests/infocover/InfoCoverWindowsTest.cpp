@@ -60,6 +60,7 @@ class InfoCoverWindowsTest : public QObject {
     void infoWindowSettings();
     void infoReadsReadmeFromWorkingDirectory();
     void infoMissingReadmeLeavesEmptyBoxAndRaises();
+    void manyLinesReachTheBoxWholeAndCannotBeUndone();
     void typedTextSurvivesCloseAndShow();
     void infoTextShownWhicheverComesFirst_data();
     void infoTextShownWhicheverComesFirst();
@@ -268,6 +269,29 @@ void InfoCoverWindowsTest::infoReadsReadmeFromWorkingDirectory() {
     QVERIFY(memo->document()->findBlockByNumber(4).layout()->lineCount() > 10);
     QCOMPARE(memo->horizontalScrollBar()->maximum(), 0);
     QCOMPARE(memo->verticalScrollBar()->value(), 0);
+}
+
+// Thousands of lines, empty ones among them, go into the box a slice at a time while the loop
+// runs; in the end the box holds exactly the text as read, from its top, and filling it is
+// nothing the user could undo.
+void InfoCoverWindowsTest::manyLinesReachTheBoxWholeAndCannotBeUndone() {
+    std::string bytes;
+    QStringList expected;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string line = i % 3 == 0 ? std::string() : "line " + std::to_string(i);
+        bytes += line + "\r";
+        expected << QString::fromStdString(line);
+    }
+    WriteReadme(bytes);
+    TForm3 form;
+    form.FormCreate();
+    QCOMPARE(form.ReadmeText(), expected.join('\n'));
+    QPlainTextEdit* memo = form.Memo1();
+    QVERIFY(memo->document()->blockCount() < 3000);  // the first slice only, so far
+    QTRY_COMPARE(memo->toPlainText(), expected.join('\n'));
+    QCOMPARE(memo->textCursor().position(), 0);
+    QVERIFY(!memo->document()->isUndoAvailable());
+    QVERIFY(memo->document()->isUndoRedoEnabled());  // typing can be undone again
 }
 
 void InfoCoverWindowsTest::infoMissingReadmeLeavesEmptyBoxAndRaises() {

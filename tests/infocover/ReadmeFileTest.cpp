@@ -146,6 +146,52 @@ TEST_F(ReadmeFile, PipeWithoutWriterReadsAsEmpty) {
     EXPECT_EQ(lines, Lines{""});
 }
 
+// The reader takes in no more than the box holds, whatever the file: the bytes up to the bound
+// are read as ever (a line the bound cuts is handed over as far as it goes), nothing after it.
+TEST_F(ReadmeFile, StopsAtTheBound) {
+    struct Case {
+        std::string bytes;
+        std::size_t limit;
+        Lines lines;
+    };
+    const Case cases[] = {
+        {"AB\r\nCD\r\n", 8, {"AB", "CD"}},        // exactly the bound: whole
+        {"AB\r\nCD\r\nEF", 8, {"AB", "CD"}},      // one byte more: not seen
+        {"AB\r\nCDEFGH\r\n", 6, {"AB", "CD"}},    // a line cut by the bound
+        {"AB\r\r\r\r\r\r\r", 5, {"AB", "", ""}},  // line ends count as bytes too
+        {std::string(10000, 'x'), 5000, {std::string(5000, 'x')}},
+    };
+    for (const Case& c : cases) {
+        Write("readme.nfo", c.bytes);
+        const int fd = open(Path("readme.nfo").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        Lines lines;
+        ReadReadmeDescriptor(
+            fd, [&lines](std::string_view line) { lines.emplace_back(line); }, c.limit);
+        close(fd);
+        EXPECT_EQ(lines, c.lines) << c.bytes.substr(0, 20) << " at " << c.limit;
+    }
+}
+
+// A device that never ends is read up to the bound and no further.
+TEST_F(ReadmeFile, EndlessDeviceStopsAtTheBound) {
+    fs::create_symlink("/dev/zero", Path("readme.nfo"));
+    Lines lines;
+    EXPECT_EQ(Read(Path("readme.nfo"), lines), "");
+    EXPECT_EQ(lines, Lines{std::string(kReadmeTextLimit, '\0')});
+}
+
+// A pipe whose writer sends nothing does not hold up start-up either: the read fails at once.
+TEST_F(ReadmeFile, SilentPipeFailsInsteadOfWaiting) {
+    ASSERT_EQ(mkfifo(Path("readme.nfo").c_str(), 0644), 0);
+    const int writer = open(Path("readme.nfo").c_str(), O_RDWR);  // a writer that stays silent
+    ASSERT_GE(writer, 0);
+    Lines lines;
+    EXPECT_EQ(Read(Path("readme.nfo"), lines), "I/O error " + std::to_string(EAGAIN));
+    close(writer);
+    EXPECT_TRUE(lines.empty());
+}
+
 TEST_F(ReadmeFile, TooManyOpenFiles) {
     Write("readme.nfo", "A\r\n");
     // Under the undefined-behaviour sanitizer the first check of an object's type needs a spare

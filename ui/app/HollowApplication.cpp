@@ -5,9 +5,11 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSocketNotifier>
 
 #include "ApplicationTitle.h"
 #include "CompositorFrames.h"
+#include "EndSignals.h"
 #include "ErrorText.h"
 #include "Errors.h"
 #include "ImageFile.h"
@@ -59,7 +61,19 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     LoadSkinResources();
     // Decoded now, while the picture thread decodes the skin; the windows get it later.
     icon_ = QIcon(QPixmap::fromImage(ReadImageFile(QStringLiteral(":/skin/icon.png"))));
+    if (EndSignalsDescriptor() >= 0) {
+        endSignals_ =
+            std::make_unique<QSocketNotifier>(EndSignalsDescriptor(), QSocketNotifier::Read);
+        connect(endSignals_.get(), &QSocketNotifier::activated, this, [this] {
+            if (TakeEndSignals()) {
+                endRequested_ = true;
+                emit EndRequested();
+            }
+        });
+    }
 }
+
+HollowApplication::~HollowApplication() = default;
 
 void HollowApplication::GiveWindowsTheIcon() {
     setWindowIcon(icon_);

@@ -2,12 +2,15 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
 #include <QIcon>
 #include <QString>
 
 #include "ImageFile.h"
+
+class QSocketNotifier;
 
 namespace hollow {
 
@@ -22,6 +25,7 @@ class HollowApplication : public QApplication {
     using BoxPresenter = std::function<void(const QString& caption, const QString& text)>;
 
     HollowApplication(int& argc, char** argv);
+    ~HollowApplication() override;
 
     bool notify(QObject* receiver, QEvent* event) override;
 
@@ -47,8 +51,15 @@ class HollowApplication : public QApplication {
 
     static HollowApplication* Instance();
 
+    // True once one of the signals that end a program (EndSignals.h) has been taken in.
+    bool EndWasRequested() const { return endRequested_; }
+
     static constexpr int kExitFatal = 1;
     static constexpr int kExitSoundRefused = 2;
+
+  signals:
+    // One of those signals arrived; emitted by whichever message loop runs at the time.
+    void EndRequested();
 
   private:
     BoxPresenter errorPresenter_;
@@ -57,6 +68,8 @@ class HollowApplication : public QApplication {
     // The skin's pictures, decoded while the application sets itself up and the main window is
     // being built; started as soon as the toolkit is (image reading needs it).
     ImageFilesAhead skinPictures_;
+    std::unique_ptr<QSocketNotifier> endSignals_;
+    bool endRequested_ = false;
 };
 
 // The standard presenter: a critical message box with a single OK, modal to the whole program

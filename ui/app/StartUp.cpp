@@ -88,6 +88,10 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
         app.GiveWindowsTheIcon();
         return app.ShowFatalError(std::current_exception());
     }
+    // A desktop's or a terminal's request to end takes the path of Exit: the main window is
+    // closed, whichever message loop runs (an error box's included).
+    QObject::connect(&app, &HollowApplication::EndRequested, Form1,
+                     [window = Form1] { window->close(); });
     // Only now that the main window's native window exists: given earlier, the icon would go to
     // the window system with it, before the main window's timer is armed.
     app.GiveWindowsTheIcon();
@@ -128,13 +132,19 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
         app.ShowException(std::current_exception());
     }
 
-    ShowMainWindow(*Form1);
-    // The labels' fonts load as the loop starts, while the window system maps the main window, so
-    // that its first paint is short and does not hold up the timer's first tick when that falls
-    // due. A timer, not a posted call: timers run in the order they fall due, so a first tick
-    // already due runs before it.
-    QTimer::singleShot(1, Qt::PreciseTimer, Form1, [window = Form1] { LoadLabelFontsOf(*window); });
-    const int code = QApplication::exec();
+    // An end asked for while an error box was up has ended that box's loop; the main loop would
+    // not know of it.
+    int code = 0;
+    if (!app.EndWasRequested()) {
+        ShowMainWindow(*Form1);
+        // The labels' fonts load as the loop starts, while the window system maps the main
+        // window, so that its first paint is short and does not hold up the timer's first tick
+        // when that falls due. A timer, not a posted call: timers run in the order they fall
+        // due, so a first tick already due runs before it.
+        QTimer::singleShot(1, Qt::PreciseTimer, Form1,
+                           [window = Form1] { LoadLabelFontsOf(*window); });
+        code = QApplication::exec();
+    }
 
     HideVisibleWindows();
     DestroyWindows();
