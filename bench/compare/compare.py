@@ -300,17 +300,22 @@ def locate(recording, template, search_from, search_to):
 # One run of one program
 
 
+def command_for(kind, program, module):
+    """The command line and folder that play the album's first song: the player (in the album
+    folder, as the desktop entry starts it) or openmpt123 on the same module, looping."""
+    if kind == "player":
+        return [program], os.path.join(ROOT, "album")
+    return (["openmpt123", "--batch", "-q", "--no-details", "--samplerate", str(RATE), "--float",
+             "--filter", "8", "--driver", "pulseaudio", "--repeat", "-1", module],
+            os.path.dirname(module))
+
+
 def run_once(kind, program, module, env, xvfb_pid, seconds, renders, wayland_pointer=None, only_start=False):
     result = {}
     rec = Recorder(env)
     time.sleep(0.5)  # the monitor's first block
     rss = []
-    if kind == "player":
-        cmd, cwd = [program], os.path.join(ROOT, "album")
-    else:
-        cmd = ["openmpt123", "--batch", "-q", "--no-details", "--samplerate", str(RATE), "--float",
-               "--filter", "8", "--driver", "pulseaudio", "--repeat", "-1", module]
-        cwd = os.path.dirname(module)
+    cmd, cwd = command_for(kind, program, module)
     t0 = time.monotonic()
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:

@@ -76,12 +76,7 @@ def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks):
     result = {}
     rec = compare.Recorder(env)
     time.sleep(0.5)  # the monitor's first block
-    if kind == "player":
-        cmd, cwd = [program], os.path.join(ROOT, "album")
-    else:
-        cmd = ["openmpt123", "--batch", "-q", "--no-details", "--samplerate", str(RATE), "--float",
-               "--filter", "8", "--driver", "pulseaudio", "--repeat", "-1", module]
-        cwd = os.path.dirname(module)
+    cmd, cwd = compare.command_for(kind, program, module)
     t0 = time.monotonic()
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stop = threading.Event()
