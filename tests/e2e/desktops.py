@@ -36,6 +36,9 @@ class GnomeDesktop(WaylandDesktop):
         self.point(1200, 1000)
         self._background = self.screenshot("desktop")
 
+    def park_pointer(self):
+        pass  # the shell's own virtual pointer is made, and parked, once its Eval answers
+
     def close(self):
         self.bus.close()
         super().close()

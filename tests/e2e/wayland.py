@@ -48,11 +48,14 @@ class WaylandDesktop(h.Desktop):
         # rest, with no move over anything. It waits in the bottom right corner, where no window
         # lies and its picture falls off the screen.
         try:
-            rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
-            self.point(rect["width"] - 1, rect["height"] - 1)
+            self.park_pointer()
         except BaseException:
             self.close()
             raise
+
+    def park_pointer(self):
+        width, height = self.output_size()
+        self.point(width - 1, height - 1)
 
     def background(self, shape):
         """What the desktop shows where no window is, as an array of the given shape."""
