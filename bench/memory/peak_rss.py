@@ -7,7 +7,7 @@ resident size before closing it. The Wayland runs come twice: as the program run
 compositor draws the window frames) and with Qt's own frames forced on, as on a compositor
 that draws none, which loads Qt's EGL buffer integration.
 
-    bench/memory/peak_rss.py [--program build/ui/Hollowdisk] [--runs 3] [--seconds 6]
+    PYTHONPATH=tests bench/memory/peak_rss.py [--program build/ui/Hollowdisk] [--runs 3] [--seconds 6]
                              [--pointer build/tests/e2e/pointer/virtual_pointer]
 
 Prints the median and the largest peak of each case in MiB, and each case's ratio to X11.
@@ -16,15 +16,17 @@ Prints the median and the largest peak of each case in MiB, and each case's rati
 import argparse
 import os
 import statistics
-import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness as h  # noqa: E402
-import player_run  # noqa: E402
-import wayland  # noqa: E402
+import player_run
+from desk import wayland
+from desk.layout import LBL_COVER, LBL_INFO
+from desk.pixels import center, load_mask, skin_point
+from desk.player import Player
+from desk.proc import peak_rss_mib
+from desk.waits import wait_until
+from desk.x11 import XDesktop
 
 CASES = [
     ("X11 (xcb)", "x11", {}),
@@ -33,32 +35,24 @@ CASES = [
 ]
 
 
-def peak_rss_mib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024.0
-    raise RuntimeError("no VmHWM")
-
-
 def one_run(program, display, env, seconds):
     artifacts = tempfile.mkdtemp(prefix="hd-rss-")
-    desktop = wayland.WaylandDesktop(artifacts) if display == "wayland" else h.Desktop(artifacts)
+    desktop = wayland.SwayDesktop(artifacts) if display == "wayland" else XDesktop(artifacts)
     player = None
     try:
-        player = h.Player(desktop, artifacts, program=program, extra_env=env).start()
-        win = h.wait_until(lambda: desktop.main_window(player.pid), 30, what="the main window")
+        player = Player(desktop, artifacts, program=program, extra_env=env).start()
+        win = wait_until(lambda: desktop.main_window(player.pid), 30, what="the main window")
         origin = (win["x"], win["y"])
         time.sleep(seconds / 2)
-        skin = h.skin_point(h.load_mask())
-        for label, name in ((h.LBL_INFO, "Info"), (h.LBL_COVER, "Cover")):
-            target = h.center(label, origin=origin)
+        skin = skin_point(load_mask())
+        for label, name in ((LBL_INFO, "Info"), (LBL_COVER, "Cover")):
+            target = center(label, origin=origin)
             desktop.glide([(origin[0] + skin[0], origin[1] + skin[1]), target])
             desktop.click(*target)
-            shown = h.wait_until(lambda: desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
+            shown = wait_until(lambda: desktop.visible(player.pid, name), 10, what=f"the {name} window")[0]
             time.sleep(0.5)
             desktop.close_window(shown)  # it may lie over the next label
-            h.wait_until(lambda: not desktop.visible(player.pid, name), 10, what=f"{name} to close")
+            wait_until(lambda: not desktop.visible(player.pid, name), 10, what=f"{name} to close")
         time.sleep(seconds / 2)
         return peak_rss_mib(player.pid)
     finally:

@@ -4,7 +4,7 @@ after a run (the player, its private desktop, the run's files)."""
 import os
 import shutil
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+from desk.project import SOURCE as ROOT
 
 
 def add_program_arguments(parser):

@@ -7,7 +7,7 @@ far (VmHWM) and the thread count. At the end it prints the resident KiB of each 
 (shared libraries, fonts, font caches; private anonymous pages first), the largest anonymous
 mappings, and which shared libraries are in the process.
 
-    bench/memory/rss_breakdown.py [--program build/ui/Hollowdisk] [--seconds 5] [--wayland]
+    PYTHONPATH=tests bench/memory/rss_breakdown.py [--program build/ui/Hollowdisk] [--seconds 5] [--wayland]
                                   [--pointer build/tests/e2e/pointer/virtual_pointer]
 
 Two programs are best compared side by side, e.g. with `diff` of two runs' per-file lists.
@@ -16,45 +16,22 @@ Two programs are best compared side by side, e.g. with `diff` of two runs' per-f
 import argparse
 import collections
 import os
-import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import harness as h  # noqa: E402
-import player_run  # noqa: E402
-import wayland  # noqa: E402
+import player_run
+from desk import proc, wayland
+from desk.player import Player
+from desk.x11 import XDesktop
 
 KIB_PER_MIB = 1024.0
 
 
 def rollup(pid):
     """Rss, Anonymous (KiB) from smaps_rollup, VmHWM and Threads from status."""
-    values = {}
-    with open(f"/proc/{pid}/smaps_rollup") as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) >= 2 and parts[0] in ("Rss:", "Anonymous:"):
-                values[parts[0][:-1]] = int(parts[1])
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(("VmHWM:", "Threads:")):
-                values[line.split(":")[0]] = int(line.split()[1])
+    values = {k: v for k, v in proc.smaps_rollup(pid).items() if k in ("Rss", "Anonymous")}
+    values.update((k, v) for k, v in proc.status(pid).items() if k in ("VmHWM", "Threads"))
     return values
-
-
-def mappings(pid):
-    """(name, permissions, Rss KiB) of every mapping; anonymous ones are named [anon]."""
-    rows = []
-    with open(f"/proc/{pid}/smaps") as f:
-        for line in f:
-            parts = line.split()
-            if not parts[0].endswith(":") and "-" in parts[0]:
-                rows.append([parts[5] if len(parts) > 5 else "[anon]", parts[1], 0])
-            elif parts[0] == "Rss:":
-                rows[-1][2] = int(parts[1])
-    return rows
 
 
 def timeline(pid, seconds):
@@ -77,7 +54,7 @@ def timeline(pid, seconds):
 
 
 def breakdown(pid):
-    rows = mappings(pid)
+    rows = proc.mappings(pid)
     per_file = collections.Counter()
     for name, _, rss in rows:
         per_file[name] += rss
@@ -101,10 +78,10 @@ def main():
     args = parser.parse_args()
     wayland.POINTER = args.pointer
     artifacts = tempfile.mkdtemp(prefix="hd-rss-breakdown-")
-    desktop = wayland.WaylandDesktop(artifacts) if args.wayland else h.Desktop(artifacts)
+    desktop = wayland.SwayDesktop(artifacts) if args.wayland else XDesktop(artifacts)
     player = None
     try:
-        player = h.Player(desktop, artifacts, program=os.path.abspath(args.program)).start()
+        player = Player(desktop, artifacts, program=os.path.abspath(args.program)).start()
         timeline(player.pid, args.seconds)
         breakdown(player.pid)
     finally:

@@ -8,7 +8,7 @@ millisecond, so a rise that lasts only a few milliseconds is seen too. After the
 which mappings grew since playing began (resident KiB per mapped file, anonymous memory apart)
 and the peak over the whole run.
 
-    bench/memory/song_change_rss.py [--program build/ui/Hollowdisk] [--wayland] [--runs 1]
+    PYTHONPATH=tests bench/memory/song_change_rss.py [--program build/ui/Hollowdisk] [--wayland] [--runs 1]
                                     [--pointer build/tests/e2e/pointer/virtual_pointer]
 
 Nothing here asserts a figure.
@@ -22,43 +22,28 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-sys.path.insert(0, os.path.join(ROOT, "bench", "compare"))
-import compare  # noqa: E402  (its pointers and label sweep)
-import harness as h  # noqa: E402
-import player_run  # noqa: E402
-import wayland  # noqa: E402
+import player_run
+from desk import wayland
+from desk.layout import TITLE_LABELS
+from desk.pixels import center
+from desk.player import Player
+from desk.proc import mappings, reset_peak, status
+from desk.waits import wait_until
+from desk.x11 import XDesktop
+
+# The comparison bench's pointers and label sweep, until they move into the desk package.
+sys.path.insert(0, os.path.join(player_run.ROOT, "bench", "compare"))
+import compare  # noqa: E402
 
 KIB_PER_MIB = 1024.0
 CLICK_SONGS = compare.CLICK_SONGS
 
 
-def status(pid):
-    values = {}
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(("VmHWM:", "VmRSS:", "RssAnon:", "RssFile:", "RssShmem:")):
-                values[line.split(":")[0]] = int(line.split()[1])
-    return values
-
-
-def reset_peak(pid):
-    with open(f"/proc/{pid}/clear_refs", "w") as f:
-        f.write("5")
-
-
 def per_file(pid):
     """Resident KiB of each mapped file; anonymous mappings summed by kind."""
     totals = collections.Counter()
-    name = None
-    with open(f"/proc/{pid}/smaps") as f:
-        for line in f:
-            parts = line.split()
-            if not parts[0].endswith(":") and "-" in parts[0]:
-                name = parts[5] if len(parts) > 5 else "[anon]"
-            elif parts[0] == "Rss:":
-                totals[name] += int(parts[1])
+    for name, _, rss in mappings(pid):
+        totals[name] += rss
     return totals
 
 
@@ -74,13 +59,13 @@ def watch(pid, seconds):
 
 def one_run(program, wayland_desktop, pointer_program):
     artifacts = tempfile.mkdtemp(prefix="hd-song-change-")
-    desktop = wayland.WaylandDesktop(artifacts) if wayland_desktop else h.Desktop(artifacts)
+    desktop = wayland.SwayDesktop(artifacts) if wayland_desktop else XDesktop(artifacts)
     player = None
     phases = []
     try:
-        player = h.Player(desktop, artifacts, program=os.path.abspath(program)).start()
+        player = Player(desktop, artifacts, program=os.path.abspath(program)).start()
         pid = player.pid
-        h.wait_until(lambda: desktop.main_window(pid), 30, what="the main window")
+        wait_until(lambda: desktop.main_window(pid), 30, what="the main window")
         time.sleep(3)
         start = status(pid)
         phases.append(("start-up and 3 s of playing", start["VmRSS"], start["VmHWM"], start["VmRSS"]))
@@ -95,7 +80,7 @@ def one_run(program, wayland_desktop, pointer_program):
         s = status(pid)
         phases.append(("hovering the labels", rss0, s["VmHWM"], s["VmRSS"]))
         for song in CLICK_SONGS:
-            pointer.move(*h.center(h.TITLE_LABELS[song - 1], origin=pointer.origin))
+            pointer.move(*center(TITLE_LABELS[song - 1], origin=pointer.origin))
             time.sleep(0.25)
             reset_peak(pid)
             rss0 = status(pid)["VmRSS"]

@@ -3,7 +3,7 @@
 null sink (scripts/services): prints how long they took, the program's resident memory before
 and after, and what the sink carries at the end.
 
-    bench/soak/title_clicks.py [PROGRAM] [CLICKS]   (default build/ui/Hollowdisk, 1000)
+    PYTHONPATH=tests bench/soak/title_clicks.py [PROGRAM] [CLICKS]   (default build/ui/Hollowdisk, 1000)
 
 Exits non-zero when the program died, the sound was stuck (silent, or not the song clicked last)
 or its memory grew by 2 MiB or more.
@@ -14,34 +14,35 @@ import sys
 import tempfile
 import time
 
-SOURCE = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE, "tests", "e2e"))
-import harness as h  # noqa: E402
+from desk.layout import TITLE_LABELS
+from desk.pixels import center
+from desk.player import Player
+from desk.proc import status
+from desk.project import SOURCE
+from desk.sound import best_matching_song
+from desk.waits import wait_until
+from desk.x11 import XDesktop
 
 ALLOWED_GROWTH_KIB = 2048
 
 
 def resident_kib(pid):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return -1
+    return status(pid).get("VmRSS", -1)
 
 
 def main():
     program = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(SOURCE, "build", "ui", "Hollowdisk"))
     clicks = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
     artifacts = tempfile.mkdtemp(prefix="hd-clicks-")
-    desktop = h.Desktop(artifacts)
+    desktop = XDesktop(artifacts)
     player = None
     try:
         monitor = desktop.record("title-clicks")
-        player = h.Player(desktop, artifacts, program=program).start()
-        main_window = h.wait_until(lambda: player.running() and desktop.main_window(player.pid), 30,
+        player = Player(desktop, artifacts, program=program).start()
+        main_window = wait_until(lambda: player.running() and desktop.main_window(player.pid), 30,
                                    what="the main window")
         origin = (main_window["x"], main_window["y"])
-        targets = [h.center(t, origin=origin) for t in h.TITLE_LABELS]
+        targets = [center(t, origin=origin) for t in TITLE_LABELS]
 
         def click(n):
             x, y = targets[n % len(targets)]
@@ -65,7 +66,7 @@ def main():
         alive = player.running()
         after = resident_kib(player.pid) if alive else -1
         peak = monitor.peak(since=settled)
-        song, _ = h.best_matching_song(monitor.samples(since=settled)) if peak > 0.02 else (None, None)
+        song, _ = best_matching_song(monitor.samples(since=settled)) if peak > 0.02 else (None, None)
 
         growth = after - before
         print(f"clicks: {clicks} in {took:.1f} s ({clicks / took:.1f} a second)")

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What one tick's widget writes cost with assistive technology listening, against none.
 
-Usage: accessibility_tick.py BENCH [ROUNDS]   (BENCH: the built bench_widget_tick)
+Usage: PYTHONPATH=tests bench/widgets/accessibility_tick.py BENCH [ROUNDS]   (BENCH: the built bench_widget_tick)
 
 Starts two private desktops (scripts/services: X server and session bus, no sound): one plain, one
 with the accessibility bus a desktop starts for a screen reader (at-spi-bus-launcher) and a
@@ -18,7 +18,8 @@ import sys
 import tempfile
 import time
 
-SERVICES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "services")
+from desk.services import start_services, stop_services
+
 LISTENER = """
 import pyatspi
 pyatspi.Registry.registerEventListener(lambda e: None, "object:", "window:", "focus:")
@@ -30,14 +31,9 @@ FIGURES = ("values change, with repaint", "values unchanged, with loop", "values
 
 
 def start_desktop(folder):
-    env = dict(os.environ, SERVICES_DBUS="1", SERVICES_SOUND="none", SERVICES_NO_WM="1")
-    subprocess.run([SERVICES, "start", folder], env=env, check=True, stdout=subprocess.DEVNULL)
     out = dict(os.environ)
     out.pop("WAYLAND_DISPLAY", None)
-    with open(os.path.join(folder, "env")) as f:
-        for line in f:
-            key, value = line.replace("export ", "", 1).strip().split("=", 1)
-            out[key] = value
+    out.update(start_services(folder, {"SERVICES_DBUS": "1", "SERVICES_SOUND": "none", "SERVICES_NO_WM": "1"}))
     out["QT_QPA_PLATFORM"] = "xcb"
     return out
 
@@ -104,7 +100,8 @@ def main():
             p.terminate()
             p.wait()
         for folder in folders.values():
-            subprocess.run([SERVICES, "stop", folder], check=False)
+            if os.path.exists(os.path.join(folder, "env")):
+                stop_services(folder)
 
 
 if __name__ == "__main__":

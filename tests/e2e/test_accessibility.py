@@ -8,8 +8,11 @@ import warnings
 
 import numpy as np
 
-import harness as h
-from harness import E2ETestCase, wait_until
+from desk.layout import LBL_CLOSE, RATE, SLIDER, TITLE_LABELS
+from desk.project import SOURCE
+from desk.sound import best_normalised_correlation, reference_render
+from desk.testcase import E2ETestCase
+from desk.waits import wait_until
 
 LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 # The main window's controls in the order it lists them; the song details (None) are named by
@@ -23,7 +26,7 @@ MAIN_CHILDREN = [("list", "Songs"), ("label", None), ("label", None), ("label", 
 def _title_captions():
     """The ten titles as the main window's layout captions them."""
     from xml.etree import ElementTree
-    form = ElementTree.parse(os.path.join(h.SOURCE, "ui", "Unit1.ui")).getroot().find("widget")
+    form = ElementTree.parse(os.path.join(SOURCE, "ui", "Unit1.ui")).getroot().find("widget")
     return [form.find(f"widget[@name='Label{n}']/property[@name='text']/string").text for n in range(1, 11)]
 
 
@@ -143,7 +146,7 @@ class AccessibilityTest(E2ETestCase):
         self.assertEqual(actions(spectrum), [])
         # Where a control says it is, there it is on the skin.
         origin = self.origin(player)
-        for child, rect in ((items[2], h.TITLE_LABELS[2]), (buttons[2], h.LBL_CLOSE), (slider, h.SLIDER)):
+        for child, rect in ((items[2], TITLE_LABELS[2]), (buttons[2], LBL_CLOSE), (slider, SLIDER)):
             extents = child.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             self.assertEqual((extents.x, extents.y, extents.width, extents.height),
                              (origin[0] + rect[0], origin[1] + rect[1], rect[2], rect[3]), child.name)
@@ -202,22 +205,22 @@ def songs_heard(recording, stretch=0.4):
     matches at 0.95 or better. Stretches are cut between dropouts (runs of exact silence over
     5 ms, which a machine under load puts into any recording), so that a busy machine's gaps do
     not hide what was played. Answers {song: stretches}."""
-    size = int(stretch * h.RATE)
+    size = int(stretch * RATE)
     silent = np.concatenate([[False], recording == 0, [False]]).astype(np.int8)
     edges = np.flatnonzero(np.diff(silent))
-    gaps = [(a, b) for a, b in zip(edges[::2], edges[1::2]) if b - a > h.RATE // 200]
+    gaps = [(a, b) for a, b in zip(edges[::2], edges[1::2]) if b - a > RATE // 200]
     starts = [0] + [b for _, b in gaps]
     ends = [a for a, _ in gaps] + [len(recording)]
-    seconds = len(recording) / h.RATE
-    references = {song: h.reference_render(song, int(seconds + 3)) for song in range(1, 11)}
+    seconds = len(recording) / RATE
+    references = {song: reference_render(song, int(seconds + 3)) for song in range(1, 11)}
     votes = {}
     for start, end in zip(starts, ends):
         for at in range(start, end - size + 1, size):
             piece = recording[at:at + size]
             if np.abs(piece).max() < 0.003:
                 continue  # a quiet stretch tells nothing
-            limit = int(at + size + 1.5 * h.RATE)
-            scores = {song: h._best_normalised_correlation(piece, ref[:limit]) for song, ref in references.items()}
+            limit = int(at + size + 1.5 * RATE)
+            scores = {song: best_normalised_correlation(piece, ref[:limit]) for song, ref in references.items()}
             best = max(scores, key=scores.get)
             if scores[best] >= 0.95:
                 votes[best] = votes.get(best, 0) + 1

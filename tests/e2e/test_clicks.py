@@ -9,8 +9,12 @@ import numpy as np
 from PIL import Image
 from Xlib import X
 
-import harness as h
-from harness import E2ETestCase, wait_until
+from desk.layout import LBL_CLOSE, LBL_COVER, LBL_INFO, SPECTRUM, TITLE_LABELS, WINDOW_POS
+from desk.pixels import center, crop, lit_pixels, skin_point, text_colour
+from desk.project import RESOURCES, SLOW
+from desk.sound import best_matching_song
+from desk.testcase import E2ETestCase
+from desk.waits import wait_until
 from test_main_window import shown_title
 
 
@@ -25,16 +29,16 @@ def silver(colour):
 class ClickTest(E2ETestCase):
     def open_window(self, player, label, name):
         """Points at a command label from the skin, clicks it, and waits for its window."""
-        skin = h.skin_point(self.mask)
+        skin = skin_point(self.mask)
         origin = self.origin(player)
-        self.desktop.glide([(origin[0] + skin[0], origin[1] + skin[1]), h.center(label, origin=origin)])
-        self.desktop.click(*h.center(label, origin=origin))
+        self.desktop.glide([(origin[0] + skin[0], origin[1] + skin[1]), center(label, origin=origin)])
+        self.desktop.click(*center(label, origin=origin))
         return wait_until(lambda: self.desktop.visible(player.pid, name), 30, what=f"the {name} window")[0]
 
     def activate_main(self, player):
         """Brings the main window to the front, as its task-bar button would."""
         self.desktop.xdotool("windowactivate", "--sync", self.desktop.main_window(player.pid)["window"].id)
-        time.sleep(0.3 * h.SLOW)
+        time.sleep(0.3 * SLOW)
 
     def test_hovering_a_title_lights_it_and_clicking_it_plays_that_song(self):
         start = time.monotonic()
@@ -42,17 +46,17 @@ class ClickTest(E2ETestCase):
         player = self.launch()
         self.wait_main_window(player)
         self.wait_playing(monitor, start)
-        skin = h.skin_point(self.mask)
-        title4 = h.TITLE_LABELS[3]
-        self.desktop.glide([h.center((skin[0], skin[1], 1, 1)), h.center(title4)])
-        shot = self.wait_shot("hover-title-4", lambda shot: yellow(h.text_colour(shot, title4, self.skin)),
+        skin = skin_point(self.mask)
+        title4 = TITLE_LABELS[3]
+        self.desktop.glide([center((skin[0], skin[1], 1, 1)), center(title4)])
+        shot = self.wait_shot("hover-title-4", lambda shot: yellow(text_colour(shot, title4, self.skin)),
                               "title 4 to light up under the pointer")
         for i in (0, 2, 4):
-            self.assertTrue(silver(h.text_colour(shot, h.TITLE_LABELS[i], self.skin)), f"title {i + 1} lit as well")
+            self.assertTrue(silver(text_colour(shot, TITLE_LABELS[i], self.skin)), f"title {i + 1} lit as well")
 
         clicked = time.monotonic()
-        self.desktop.click(*h.center(title4))
-        self.wait_shot("song-4-chosen", lambda shot: shown_title(self, shot, h.WINDOW_POS)[0] == 4,
+        self.desktop.click(*center(title4))
+        self.wait_shot("song-4-chosen", lambda shot: shown_title(self, shot, WINDOW_POS)[0] == 4,
                        "lbl_song to show song 4")
         shown = time.monotonic()
         # Song 4 opens loud: its spectrum and levels show in the screenshots, and move.
@@ -60,15 +64,15 @@ class ClickTest(E2ETestCase):
         for i in range(6):
             time.sleep(0.3)
             shots.append(self.shot(f"song-4-playing-{i}"))
-        spectrum = [h.lit_pixels(h.crop(s, h.SPECTRUM)) for s in shots]
+        spectrum = [lit_pixels(crop(s, SPECTRUM)) for s in shots]
         self.assertGreaterEqual(sum(n >= 12 for n in spectrum), 3, f"spectrum mostly dark: {spectrum}")
-        self.assertGreater(len({h.crop(s, h.SPECTRUM).tobytes() for s in shots}), 3, "spectrum does not move")
-        self.assertEqual(self.origin(player), h.WINDOW_POS, "the window moved on a click")
-        title, scores = shown_title(self, shots[-1], h.WINDOW_POS)
+        self.assertGreater(len({crop(s, SPECTRUM).tobytes() for s in shots}), 3, "spectrum does not move")
+        self.assertEqual(self.origin(player), WINDOW_POS, "the window moved on a click")
+        title, scores = shown_title(self, shots[-1], WINDOW_POS)
         self.assertEqual(title, 4, f"lbl_song does not show song 4: {scores}")
         # Most of what is judged is to follow the change, however late the click was handled.
         self.wait_recorded(monitor, shown, 4)
-        song, scores = h.best_matching_song(monitor.samples(since=clicked))
+        song, scores = best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
         self.assertEqual(self.end_program(player), 0)
 
@@ -77,23 +81,23 @@ class ClickTest(E2ETestCase):
         player = self.launch()
         self.wait_main_window(player)
 
-        info = self.open_window(player, h.LBL_INFO, "Info")
+        info = self.open_window(player, LBL_INFO, "Info")
         shot = self.shot("info-open")
         region = shot[info["y"]:info["y"] + info["height"], info["x"]:info["x"] + info["width"]].astype(int)
         silver_text = ((np.abs(region - 192).max(axis=2) < 50) & (region.min(axis=2) > 120)).sum()
         self.assertGreater(silver_text, 1000, "the Info window shows no readme text")
 
         self.activate_main(player)
-        cover = self.open_window(player, h.LBL_COVER, "Cover")
+        cover = self.open_window(player, LBL_COVER, "Cover")
         shot = self.shot("cover-open")
-        expected = np.asarray(Image.open(os.path.join(h.RESOURCES, "cover.jpg")).convert("RGB")).astype(int)
+        expected = np.asarray(Image.open(os.path.join(RESOURCES, "cover.jpg")).convert("RGB")).astype(int)
         eh, ew = expected.shape[:2]
         shown = shot[cover["y"]:cover["y"] + eh, cover["x"]:cover["x"] + ew].astype(int)
         self.assertLess(float(np.abs(shown - expected).mean()), 4.0, "the Cover window does not show the cover")
 
         # A second click on Info only raises the one Info window.
         self.activate_main(player)
-        self.open_window(player, h.LBL_INFO, "Info")
+        self.open_window(player, LBL_INFO, "Info")
         main = self.desktop.main_window(player.pid)["window"].id
 
         def info_on_top():
@@ -107,13 +111,13 @@ class ClickTest(E2ETestCase):
         # Closing them only hides them, also while the main window is minimised.
         self.desktop.close_window(info)
         wait_until(lambda: not self.desktop.visible(player.pid, "Info"), 30, what="Info to close")
-        time.sleep(0.5 * h.SLOW)
+        time.sleep(0.5 * SLOW)
         self.assertTrue(player.running(), "closing Info ended the program")
         self.assertIsNotNone(self.desktop.main_window(player.pid))
         self.desktop.xdotool("windowminimize", "--sync", main)
         self.desktop.close_window(cover)
         wait_until(lambda: not self.desktop.visible(player.pid, "Cover"), 30, what="Cover to close")
-        time.sleep(0.5 * h.SLOW)
+        time.sleep(0.5 * SLOW)
         self.assertTrue(player.running(), "closing Cover ended the program")
         now = time.monotonic()
         wait_until(lambda: monitor.peak(since=now) > 0.01, 15, what="music after closing both")
@@ -127,17 +131,17 @@ class ClickTest(E2ETestCase):
         player = self.launch()
         self.wait_main_window(player)
         self.wait_playing(monitor, start)
-        self.open_window(player, h.LBL_INFO, "Info")
+        self.open_window(player, LBL_INFO, "Info")
         self.activate_main(player)
-        self.open_window(player, h.LBL_COVER, "Cover")
+        self.open_window(player, LBL_COVER, "Cover")
         self.activate_main(player)
         self.shot("before-exit")
         names = sorted(w["name"] for w in self.desktop.visible(player.pid))
         self.assertEqual(len(names), 3, names)
         self.assertTrue(names[0].startswith("Cover") and names[2].startswith("Info"), names)
-        skin = h.skin_point(self.mask)
-        self.desktop.glide([h.center((skin[0], skin[1], 1, 1)), h.center(h.LBL_CLOSE)])
-        gone, code = self.close_and_watch(player, lambda: self.desktop.click(*h.center(h.LBL_CLOSE)))
+        skin = skin_point(self.mask)
+        self.desktop.glide([center((skin[0], skin[1], 1, 1)), center(LBL_CLOSE)])
+        gone, code = self.close_and_watch(player, lambda: self.desktop.click(*center(LBL_CLOSE)))
         self.assertEqual(code, 0)
         self.assert_sound_stops_after(monitor, gone)
 
@@ -145,7 +149,7 @@ class ClickTest(E2ETestCase):
         # A window of our own, lying across the outline's left edge on the middle row.
         row = 240
         edge = int(np.nonzero(self.mask[row])[0][0])
-        x0, y0 = h.WINDOW_POS
+        x0, y0 = WINDOW_POS
         below = self.desktop.root.create_window(x0 + edge - 30, y0 + row - 15, 60, 30, 0,
                                                 self.desktop.dpy.screen().root_depth, X.InputOutput,
                                                 X.CopyFromParent, override_redirect=True,
@@ -158,7 +162,7 @@ class ClickTest(E2ETestCase):
         # Unmanaged windows keep their place in the stack: put ours at the bottom, under the player.
         below.configure(stack_mode=X.Below)
         self.desktop.dpy.sync()
-        time.sleep(0.5 * h.SLOW)
+        time.sleep(0.5 * SLOW)
         self.shot("window-below")
 
         def presses():

@@ -13,9 +13,15 @@ import unittest
 import xml.etree.ElementTree as ET
 
 import dbus
+from Xlib import X
 
-import harness as h
-from harness import E2ETestCase, wait_until
+from desk.layout import APP_ID, LBL_INFO, SKIN_SIZE, TRACK_FILES
+from desk.pixels import center
+from desk.project import ALBUM, RESOURCES, SLOW
+from desk.sound import best_matching_song
+from desk.testcase import E2ETestCase
+from desk.waits import wait_until
+from desk.watches import OpenWatch
 from media_bus import OBJECT, PLAYER, ROOT, SERVICE, MediaPlayerBus
 from test_main_window import shown_title
 
@@ -28,7 +34,7 @@ def module_seconds(track):
     lib.openmpt_module_get_duration_seconds.restype = ctypes.c_double
     lib.openmpt_module_get_duration_seconds.argtypes = [ctypes.c_void_p]
     lib.openmpt_module_destroy.argtypes = [ctypes.c_void_p]
-    with open(os.path.join(h.ALBUM, h.TRACK_FILES[track - 1]), "rb") as f:
+    with open(os.path.join(ALBUM, TRACK_FILES[track - 1]), "rb") as f:
         data = f.read()
     mod = lib.openmpt_module_create_from_memory2(data, len(data), *([None] * 7))
     seconds = lib.openmpt_module_get_duration_seconds(mod)
@@ -89,7 +95,7 @@ class MediaControlsTest(BusTestCase):
         # The cover, copied out once into the user's cache folder.
         art = str(meta["mpris:artUrl"])
         self.assertTrue(art.startswith("file://" + self.cache), art)
-        with open(art[len("file://"):], "rb") as copy, open(os.path.join(h.RESOURCES, "cover.jpg"), "rb") as cover:
+        with open(art[len("file://"):], "rb") as copy, open(os.path.join(RESOURCES, "cover.jpg"), "rb") as cover:
             self.assertEqual(copy.read(), cover.read())
 
         # Position is the time heard, moving on with the music.
@@ -101,7 +107,7 @@ class MediaControlsTest(BusTestCase):
         self.assertGreater(second - first, 500_000, "Position did not follow the music")
 
         root = self.bus.properties(ROOT)
-        self.assertEqual((root["Identity"], root["DesktopEntry"]), ("Hollowdisk", h.APP_ID))
+        self.assertEqual((root["Identity"], root["DesktopEntry"]), ("Hollowdisk", APP_ID))
         self.assertEqual((bool(root["CanQuit"]), bool(root["CanRaise"]), bool(root["HasTrackList"])),
                          (True, True, False))
         controls = self.bus.properties(PLAYER)
@@ -158,7 +164,7 @@ class MediaControlsTest(BusTestCase):
         self.playerctl("next")
         wait_until(lambda: self.shown_song(player, "after-next")[0] == 2, 20, what="lbl_song to show song 2")
         self.wait_recorded(monitor, asked, 5)
-        song, scores = h.best_matching_song(monitor.from_onset(since=asked))
+        song, scores = best_matching_song(monitor.from_onset(since=asked))
         self.assertEqual(song, 2, f"the sink did not carry song 2 after Next: {scores}")
         with open(changes) as f:
             told = f.read()
@@ -172,7 +178,7 @@ class MediaControlsTest(BusTestCase):
         wait_until(lambda: self.shown_song(player, "after-previous-from-one")[0] == 10, 20,
                    what="lbl_song to show song 10")
         self.wait_recorded(monitor, asked, 5)
-        song, scores = h.best_matching_song(monitor.from_onset(since=asked))
+        song, scores = best_matching_song(monitor.from_onset(since=asked))
         self.assertEqual(song, 10, f"the sink did not carry song 10 after Previous from song 1: {scores}")
         self.assertEqual(self.playerctl("metadata", "xesam:title"), "Forsaken By The Dawn")
         with open(changes) as f:
@@ -196,10 +202,10 @@ class OnePlayerTest(BusTestCase):
             w = self.desktop.dpy.create_resource_object("window", wid)
             try:
                 geo = w.get_geometry()
-                viewable = w.get_attributes().map_state == h.X.IsViewable
+                viewable = w.get_attributes().map_state == X.IsViewable
             except Exception:
                 continue
-            if viewable and geo.width >= h.SKIN_SIZE[0] and geo.height >= h.SKIN_SIZE[1] and geo.width < 700:
+            if viewable and geo.width >= SKIN_SIZE[0] and geo.height >= SKIN_SIZE[1] and geo.width < 700:
                 found.append(wid)
         return found
 
@@ -207,7 +213,7 @@ class OnePlayerTest(BusTestCase):
         first, monitor = self.start_playing()
         main = self.desktop.main_window(first.pid)
         # The Info window goes over the main window, which the second start must bring back up.
-        self.desktop.click(*h.center(h.LBL_INFO, origin=self.origin(first)))
+        self.desktop.click(*center(LBL_INFO, origin=self.origin(first)))
         info = wait_until(lambda: self.desktop.visible(first.pid, "Info"), 30, what="the Info window")[0]
         wait_until(lambda: self.desktop.stacking().index(info["window"].id)
                    > self.desktop.stacking().index(main["window"].id), 5, what="Info above the main window")
@@ -217,13 +223,13 @@ class OnePlayerTest(BusTestCase):
         open(empty, "w").close()
         second = self.launch_on_bus(start=False, extra_env={"PULSE_SERVER": "unix:/nonexistent",
                                                             "ALSA_CONFIG_PATH": empty})
-        watch = h.OpenWatch(second.folder)
+        watch = OpenWatch(second.folder)
         self.addCleanup(watch.close)
         second.start()
         code = second.wait(10)
         took = time.monotonic() - second.started
         self.assertEqual(code, 0)
-        self.assertLess(took, 1.0 * h.SLOW, f"the second start took {took:.2f} s to end")
+        self.assertLess(took, 1.0 * SLOW, f"the second start took {took:.2f} s to end")
         self.assertEqual(watch.names(), [], "the second start opened files of its album")
         self.assertEqual(second.stderr(), "")
 
@@ -315,7 +321,7 @@ class HungBusTest(E2ETestCase):
                                              for i, what in enumerate(("window", "first sound", "end"))))
         # Before, libdbus's timeouts held the start for 50 s; the ratio is printed, not asserted.
         for i, what in enumerate(("window", "first sound", "end")):
-            self.assertLess(medians["silent bus"][i], medians["no bus"][i] + 3.0 * h.SLOW,
+            self.assertLess(medians["silent bus"][i], medians["no bus"][i] + 3.0 * SLOW,
                             f"the silent bus held the {what}")
 
 

@@ -9,8 +9,10 @@ import unittest
 
 from PIL import Image
 
-import harness as h
-from harness import E2ETestCase
+from desk.layout import APP_ID, TRACK_FILES
+from desk.sound import best_matching_song
+from desk.testcase import E2ETestCase
+from desk.waits import run_command
 
 BUILD = os.environ.get("HOLLOW_BUILD", "")
 
@@ -19,18 +21,18 @@ class InstallTest(E2ETestCase):
     def test_installed_entry_starts_the_player_in_the_installed_album(self):
         prefix = tempfile.mkdtemp(prefix="hd-prefix-")
         self.addCleanup(shutil.rmtree, prefix, True)
-        h.run_command(["cmake", "--install", BUILD, "--prefix", prefix], timeout=120)
+        run_command(["cmake", "--install", BUILD, "--prefix", prefix], timeout=120)
 
         entry = configparser.ConfigParser(interpolation=None)
         entry.optionxform = str
         applications = os.path.join(prefix, "share", "applications")
-        self.assertEqual(os.listdir(applications), [h.APP_ID + ".desktop"])
-        entry.read(os.path.join(applications, h.APP_ID + ".desktop"))
+        self.assertEqual(os.listdir(applications), [APP_ID + ".desktop"])
+        entry.read(os.path.join(applications, APP_ID + ".desktop"))
         e = entry["Desktop Entry"]
         self.assertEqual(e["Type"], "Application")
         self.assertEqual(e["Exec"], os.path.join(prefix, "bin", "Hollowdisk"))
         self.assertEqual(e["Path"], os.path.join(prefix, "share", "hollowdisk", "album"))
-        self.assertEqual(sorted(os.listdir(e["Path"])), sorted(h.TRACK_FILES + ["readme.nfo"]))
+        self.assertEqual(sorted(os.listdir(e["Path"])), sorted(TRACK_FILES + ["readme.nfo"]))
         icons = os.path.join(prefix, "share", "icons", "hicolor")
         sizes = sorted(os.listdir(icons), key=lambda size: int(size.split("x")[0]))
         self.assertEqual(sizes, ["16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256"])
@@ -47,7 +49,7 @@ class InstallTest(E2ETestCase):
         self.assertEqual(win["window"].get_wm_class()[1], e["StartupWMClass"])
         self.wait_playing(monitor, start)
         self.wait_recorded(monitor, start, 3, onset=True)
-        song, scores = h.best_matching_song(monitor.from_onset(since=start))
+        song, scores = best_matching_song(monitor.from_onset(since=start))
         self.assertEqual(song, 1, scores)
         self.assertEqual(self.end_program(player), 0)
 

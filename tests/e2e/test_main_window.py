@@ -5,15 +5,24 @@ import time
 import unittest
 
 import numpy as np
+from PIL import Image
+from Xlib import Xatom
+from Xlib.ext import shape
 
-import harness as h
-from harness import E2ETestCase, wait_until
+from desk.glyphs import mask_similarity, text_mask
+from desk.layout import (ALL_CONTROLS, LBL_CLOSE, LBL_COVER, LBL_FORMAT, LBL_INFO, LBL_SIZE, LBL_SONG,
+                         LBL_TIME, LBL_TRACKER, LEFTLEVEL, RIGHTLEVEL, TITLE_LABELS, WINDOW_POS)
+from desk.pixels import crop, lit_pixels
+from desk.project import RESOURCES, SLOW
+from desk.sound import best_matching_song
+from desk.testcase import E2ETestCase
+from desk.waits import wait_until
 
 
 def shown_title(test, shot, origin):
     """Which title label's text lbl_song shows (by glyph shape), with the scores of all ten."""
-    song = h.text_mask(shot, h.LBL_SONG, test.skin, origin)
-    scores = [h.mask_similarity(song, h.text_mask(shot, r, test.skin, origin)) for r in h.TITLE_LABELS]
+    song = text_mask(shot, LBL_SONG, test.skin, origin)
+    scores = [mask_similarity(song, text_mask(shot, r, test.skin, origin)) for r in TITLE_LABELS]
     return int(np.argmax(scores)) + 1, scores
 
 
@@ -21,12 +30,12 @@ class MainWindowTest(E2ETestCase):
     def test_window_is_placed_and_cut_to_the_outline(self):
         player = self.launch()
         win = self.wait_main_window(player)
-        self.assertEqual((win["x"], win["y"]), h.WINDOW_POS, "client area's corner on screen")
+        self.assertEqual((win["x"], win["y"]), WINDOW_POS, "client area's corner on screen")
 
         # The X shape, for drawing and for input, is exactly the black part of the mask (the server
         # takes input where both the bounding and the input shape allow it).
-        bounding = self.desktop.shape_mask(win, h.shape.SK.Bounding)
-        takes_input = bounding & self.desktop.shape_mask(win, h.shape.SK.Input)
+        bounding = self.desktop.shape_mask(win, shape.SK.Bounding)
+        takes_input = bounding & self.desktop.shape_mask(win, shape.SK.Input)
         for got, label in ((bounding, "bounding"), (takes_input, "input")):
             wrong = int((got != self.mask).sum())
             self.assertEqual(wrong, 0, f"{label} shape differs from the mask in {wrong} pixels")
@@ -36,8 +45,8 @@ class MainWindowTest(E2ETestCase):
                          "the window has an alpha channel")
         # The task bar's icon is the program's, although it reaches the window only after the
         # window was made.
-        icon = np.asarray(h.Image.open(os.path.join(h.RESOURCES, "icon.png")).convert("RGBA")).astype(np.int32)
-        prop = win["window"].get_full_property(self.desktop.dpy.intern_atom("_NET_WM_ICON"), h.Xatom.CARDINAL)
+        icon = np.asarray(Image.open(os.path.join(RESOURCES, "icon.png")).convert("RGBA")).astype(np.int32)
+        prop = win["window"].get_full_property(self.desktop.dpy.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
         self.assertIsNotNone(prop, "the main window has no _NET_WM_ICON")
         values = np.asarray(prop.value, dtype=np.uint64)
         self.assertEqual((int(values[0]), int(values[1])), (icon.shape[1], icon.shape[0]), "icon size")
@@ -47,26 +56,26 @@ class MainWindowTest(E2ETestCase):
         solid = icon[..., 3] >= 64  # fainter pixels lose colour precision on the way through Qt
         self.assertLessEqual(int(np.abs(shown - icon)[solid].max()), 3, "icon's colours differ")
 
-        time.sleep(1.0 * h.SLOW)
+        time.sleep(1.0 * SLOW)
         shot = self.shot("outline")
-        x0, y0 = h.WINDOW_POS
+        x0, y0 = WINDOW_POS
         area = shot[y0:y0 + 480, x0:x0 + 640].astype(np.int16)
         # Outside the outline the black root window shows, never the skin's green surround.
         outside = area[~self.mask]
         self.assertEqual(int(np.abs(outside).max()), 0, "something drawn outside the outline")
         # Inside: the skin, unscaled, except where controls draw over it.
         controls = np.zeros_like(self.mask)
-        for x, y, w, hh in h.ALL_CONTROLS:
+        for x, y, w, hh in ALL_CONTROLS:
             controls[y:y + hh, x:x + w] = True
         bare = self.mask & ~controls
         same = (np.abs(area - self.skin).max(axis=2) <= 2)[bare]
         self.assertGreater(same.mean(), 0.999, "skin not drawn unscaled at the window's corner")
         # Every label carries text.
-        for name, rect in [(f"Label{i + 1}", r) for i, r in enumerate(h.TITLE_LABELS)] + [
-                ("lbl_close", h.LBL_CLOSE), ("lbl_info", h.LBL_INFO), ("lbl_cover", h.LBL_COVER),
-                ("lbl_song", h.LBL_SONG), ("lbl_tracker", h.LBL_TRACKER), ("lbl_time", h.LBL_TIME),
-                ("lbl_size", h.LBL_SIZE), ("lbl_format", h.LBL_FORMAT)]:
-            self.assertGreater(h.text_mask(shot, rect, self.skin).sum(), 8, f"{name} shows no text")
+        for name, rect in [(f"Label{i + 1}", r) for i, r in enumerate(TITLE_LABELS)] + [
+                ("lbl_close", LBL_CLOSE), ("lbl_info", LBL_INFO), ("lbl_cover", LBL_COVER),
+                ("lbl_song", LBL_SONG), ("lbl_tracker", LBL_TRACKER), ("lbl_time", LBL_TIME),
+                ("lbl_size", LBL_SIZE), ("lbl_format", LBL_FORMAT)]:
+            self.assertGreater(text_mask(shot, rect, self.skin).sum(), 8, f"{name} shows no text")
         self.assertEqual(self.end_program(player), 0)
 
     def test_first_song_plays_and_its_details_and_meters_show(self):
@@ -79,14 +88,14 @@ class MainWindowTest(E2ETestCase):
         # The level meters follow the music: lit in the screenshots, and changing from one to the
         # next. (Song 1 opens too softly to light its spectrum; the click tests look at that.)
         time.sleep(1.0)
-        shots = check_level_meters_move(self, h.WINDOW_POS)
+        shots = check_level_meters_move(self, WINDOW_POS)
 
-        title, scores = shown_title(self, shots[-1], h.WINDOW_POS)
+        title, scores = shown_title(self, shots[-1], WINDOW_POS)
         self.assertEqual(title, 1, f"lbl_song does not show song 1's title: {scores}")
         self.assertGreater(scores[0], 0.8, f"lbl_song does not show song 1's title: {scores}")
 
         self.wait_recorded(monitor, start, 8, onset=True)
-        song, scores = h.best_matching_song(monitor.from_onset(since=start))
+        song, scores = best_matching_song(monitor.from_onset(since=start))
         self.assertEqual(song, 1, f"the sink did not carry song 1: {scores}")
         self.assertEqual(self.end_program(player), 0)
 
@@ -99,10 +108,10 @@ def check_level_meters_move(test, origin):
     for i in range(8):
         time.sleep(0.3)
         shots.append(test.shot(f"playing-{i}"))
-    lit = [(h.lit_pixels(h.crop(s, h.LEFTLEVEL, origin)), h.lit_pixels(h.crop(s, h.RIGHTLEVEL, origin)))
+    lit = [(lit_pixels(crop(s, LEFTLEVEL, origin)), lit_pixels(crop(s, RIGHTLEVEL, origin)))
            for s in shots]
     test.assertGreaterEqual(sum(l > 0 and r > 0 for l, r in lit), 4, f"level meters mostly dark: {lit}")
-    levels = {(h.crop(s, h.LEFTLEVEL, origin).tobytes(), h.crop(s, h.RIGHTLEVEL, origin).tobytes())
+    levels = {(crop(s, LEFTLEVEL, origin).tobytes(), crop(s, RIGHTLEVEL, origin).tobytes())
               for s in shots}
     test.assertGreater(len(levels), 3, "the level meters do not move with the music")
     return shots
@@ -121,21 +130,21 @@ class DoubleScaleTest(E2ETestCase):
         win = wait_until(lambda: self._alive(player) and [w for w in self.desktop.visible(player.pid)
                                                           if w["width"] >= 1280 and w["height"] >= 960], 30,
                          what="the doubled main window")[0]
-        self.assertEqual((win["x"], win["y"]), (2 * h.WINDOW_POS[0], 2 * h.WINDOW_POS[1]))
+        self.assertEqual((win["x"], win["y"]), (2 * WINDOW_POS[0], 2 * WINDOW_POS[1]))
         shape = np.zeros((960, 1280), bool)
-        for r in win["window"].shape_get_rectangles(h.shape.SK.Bounding).rectangles:
+        for r in win["window"].shape_get_rectangles(shape.SK.Bounding).rectangles:
             shape[r.y:r.y + r.height, r.x:r.x + r.width] = True
         self.assertEqual(int((shape != double(self.mask)).sum()), 0, "outline not doubled pixel for pixel")
 
-        time.sleep(1.0 * h.SLOW)
+        time.sleep(1.0 * SLOW)
         shot = self.shot("double-scale")
         area = shot[win["y"]:win["y"] + 960, win["x"]:win["x"] + 1280].astype(np.int16)
         controls = np.zeros_like(self.mask)
-        for x, y, w, hh in h.ALL_CONTROLS:
+        for x, y, w, hh in ALL_CONTROLS:
             controls[y:y + hh, x:x + w] = True
         same = (np.abs(area - double(self.skin)).max(axis=2) <= 2)[double(self.mask & ~controls)]
         self.assertGreater(same.mean(), 0.999, "skin not drawn doubled with sharp (nearest) pixels")
-        for x, y, w, hh in h.TITLE_LABELS + [h.LBL_SONG]:
+        for x, y, w, hh in TITLE_LABELS + [LBL_SONG]:
             drawn = (np.abs(area[2 * y:2 * (y + hh), 2 * x:2 * (x + w)] - double(self.skin)[2 * y:2 * (y + hh),
                      2 * x:2 * (x + w)]).max(axis=2) > 70).sum()
             self.assertGreater(drawn, 40, f"no text in the doubled label at {x},{y}")

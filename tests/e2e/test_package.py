@@ -11,8 +11,9 @@ import time
 import unittest
 from xml.etree import ElementTree
 
-import harness as h
-from harness import E2ETestCase
+from desk.layout import APP_ID, TRACK_FILES
+from desk.testcase import E2ETestCase
+from desk.waits import run_command
 
 BUILD = os.environ.get("HOLLOW_BUILD", "")
 PACKAGE = "hollowdisk"
@@ -22,7 +23,7 @@ ICON_SIZES = [16, 24, 32, 48, 64, 128, 256]
 
 
 def run(*args, **kw):
-    return h.run_command(args, timeout=300, **kw)
+    return run_command(args, timeout=300, **kw)
 
 
 def project_version():
@@ -67,8 +68,8 @@ class PackageTest(E2ETestCase):
 
         self.assertEqual(run("/usr/bin/Hollowdisk", "--version").stdout, f"Hollowdisk {version}\n")
         # One app id: the entry's file name, the AppStream component and what it launches.
-        applications = f"/usr/share/applications/{h.APP_ID}.desktop"
-        metainfo = f"/usr/share/metainfo/{h.APP_ID}.metainfo.xml"
+        applications = f"/usr/share/applications/{APP_ID}.desktop"
+        metainfo = f"/usr/share/metainfo/{APP_ID}.metainfo.xml"
         self.assertIn(applications, paths)
         self.assertIn(metainfo, paths)
         validated = run("desktop-file-validate", applications)
@@ -76,8 +77,8 @@ class PackageTest(E2ETestCase):
         validated = run("appstreamcli", "validate", "--pedantic", "--no-net", metainfo)
         self.assertNotRegex(validated.stdout, r"(?m)^[EWIP]:", validated.stdout)
         component = ElementTree.parse(metainfo).getroot()
-        self.assertEqual(component.findtext("id"), h.APP_ID)
-        self.assertEqual(component.findtext("launchable[@type='desktop-id']"), h.APP_ID + ".desktop")
+        self.assertEqual(component.findtext("id"), APP_ID)
+        self.assertEqual(component.findtext("launchable[@type='desktop-id']"), APP_ID + ".desktop")
         with open(metainfo) as f:
             self.assertIn(f'<release version="{version}"', f.read())
         self.assertIn(f'"Hollowdisk {version}"', run("zcat", "/usr/share/man/man1/Hollowdisk.1.gz").stdout)
@@ -88,7 +89,7 @@ class PackageTest(E2ETestCase):
         entry.optionxform = str
         entry.read(applications)
         e = entry["Desktop Entry"]
-        self.assertEqual(sorted(os.listdir(e["Path"])), sorted(h.TRACK_FILES + ["readme.nfo"]))
+        self.assertEqual(sorted(os.listdir(e["Path"])), sorted(TRACK_FILES + ["readme.nfo"]))
         # Started as the desktop would: the entry's program in the entry's folder.
         start = time.monotonic()
         monitor = self.desktop.record("package")

@@ -15,8 +15,13 @@ import time
 import numpy as np
 from PIL import Image, ImageDraw, ImageFont
 
-import harness as h
-from harness import E2ETestCase, wait_until
+from desk.glyphs import shifted_similarity, tight
+from desk.layout import LBL_INFO
+from desk.pixels import center, skin_point
+from desk.player import Player
+from desk.project import ALBUM, SLOW, SOURCE
+from desk.testcase import E2ETestCase
+from desk.waits import wait_until
 from media_bus import PLAYER, MediaPlayerBus
 
 MB = 1 << 20
@@ -29,7 +34,7 @@ def _read_bound(path):
     return int(found.group(1)) << int(found.group(2))
 
 
-BOUND = _read_bound(os.path.join(h.SOURCE, "player", "formats", "ReadmeFile.h"))
+BOUND = _read_bound(os.path.join(SOURCE, "player", "formats", "ReadmeFile.h"))
 MONO = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
 
 
@@ -109,7 +114,7 @@ def fifo(path):
 
 
 def held_open(path):
-    with open(os.path.join(h.ALBUM, "readme.nfo"), "rb") as f:
+    with open(os.path.join(ALBUM, "readme.nfo"), "rb") as f:
         album = f.read()
     _write(path, [b"held open by another program\r\n", album.split(b"\x1a")[0]])
     return "held open by another program"
@@ -178,7 +183,7 @@ def row_mask(shot, window, rows):
 def drawn(text):
     im = Image.new("L", (8 * len(text) + 20, 24), 0)
     ImageDraw.Draw(im).text((4, 4), text, font=ImageFont.truetype(MONO, 11), fill=255)
-    return h._tight(np.asarray(im) > 96)
+    return tight(np.asarray(im) > 96)
 
 
 def first_text_row(m):
@@ -205,8 +210,8 @@ def first_row_matches(shot, window, expected, others):
     scores = {}
     for text in [expected] + others:
         want = drawn(text)
-        got = h._tight(m[:, cols[0]:cols[0] + want.shape[1]])
-        scores[text] = round(h._shifted_similarity(got, want), 3)
+        got = tight(m[:, cols[0]:cols[0] + want.shape[1]])
+        scores[text] = round(shifted_similarity(got, want), 3)
     return max(scores, key=scores.get) == expected, scores
 
 
@@ -221,14 +226,14 @@ class ReadmeBoundsTest(E2ETestCase):
         self.addCleanup(lambda: [cleanup() for cleanup in self._case_cleanups])
 
     def info_window(self, player):
-        skin = h.skin_point(self.mask)
+        skin = skin_point(self.mask)
         origin = self.origin(player)
-        self.desktop.glide([(origin[0] + skin[0], origin[1] + skin[1]), h.center(h.LBL_INFO, origin=origin)])
-        self.desktop.click(*h.center(h.LBL_INFO, origin=origin))
+        self.desktop.glide([(origin[0] + skin[0], origin[1] + skin[1]), center(LBL_INFO, origin=origin)])
+        self.desktop.click(*center(LBL_INFO, origin=origin))
         return wait_until(lambda: self.desktop.visible(player.pid, "Info"), 10, what="the Info window")[0]
 
     def run_case(self, name, make):
-        player = h.Player(self.desktop, self.artifacts, extra_env={"XDG_CACHE_HOME": self.desktop.dir})
+        player = Player(self.desktop, self.artifacts, extra_env={"XDG_CACHE_HOME": self.desktop.dir})
         self._case_cleanups.append(player.close)
         readme = os.path.join(player.folder, "readme.nfo")
         os.remove(readme)
@@ -251,16 +256,16 @@ class ReadmeBoundsTest(E2ETestCase):
         marks["window"] = time.monotonic()
         wait_until(lambda: probe.samples, 20, what="a first answer on the media controls")
         marks["bus"] = probe.samples[0][0]
-        time.sleep(1.5 * h.SLOW)  # the first song starts and is told to the media controls
+        time.sleep(1.5 * SLOW)  # the first song starts and is told to the media controls
         marks["first-info"] = time.monotonic()
         info = self.info_window(player)
-        time.sleep(0.5 * h.SLOW)
+        time.sleep(0.5 * SLOW)
         shot = self.shot(f"{name}-info")
         marks["scroll"] = time.monotonic()
         for keys in (["Next"] * 6, ["ctrl+End"], ["Prior"] * 3, ["ctrl+Home"]):
             self.desktop.key(*keys)
             time.sleep(0.2)
-        time.sleep(0.5 * h.SLOW)
+        time.sleep(0.5 * SLOW)
         marks["end"] = time.monotonic()
         rss = peak_rss_mb(player.pid)
         probe.stop()
@@ -274,11 +279,11 @@ class ReadmeBoundsTest(E2ETestCase):
                         for label, (worst, n) in answers.items()) +
               f"  peak RSS {rss:5.1f} MB", file=sys.stderr)
 
-        self.assertLess(shown_after, 2.0 * h.SLOW, "the main window took too long to show")
+        self.assertLess(shown_after, 2.0 * SLOW, "the main window took too long to show")
         for label, (worst, n) in answers.items():
             self.assertGreater(n, 0, f"no media-controls answer during {label}")
-            self.assertLess(worst, 1.0 * h.SLOW, f"the window thread was busy for {worst:.2f} s during {label}")
-        if h.SLOW == 1:  # sanitizers multiply the memory of everything
+            self.assertLess(worst, 1.0 * SLOW, f"the window thread was busy for {worst:.2f} s during {label}")
+        if SLOW == 1:  # sanitizers multiply the memory of everything
             self.assertLessEqual(rss, 100, "peak resident memory")
 
         others = ["noise follows", "held open by another program", "all work and no play makes"]
@@ -290,11 +295,11 @@ class ReadmeBoundsTest(E2ETestCase):
         if name == "exactly-the-bound":
             # Shown whole, down to its last line.
             self.desktop.key("ctrl+End")
-            time.sleep(0.5 * h.SLOW)
+            time.sleep(0.5 * SLOW)
             end = self.shot(f"{name}-end")
-            last = h._tight(first_text_row(row_mask(end, info, (0, 410))[::-1])[::-1])
+            last = tight(first_text_row(row_mask(end, info, (0, 410))[::-1])[::-1])
             self.assertTrue(last.size, "nothing shown at the end")
-            scores = {t: round(h._shifted_similarity(last, drawn(t)), 3)
+            scores = {t: round(shifted_similarity(last, drawn(t)), 3)
                       for t in ("the very last line", "x" * 19, "xxxxxxxxxxxxxxxxxxxxxxxxxx")}
             self.assertEqual(max(scores, key=scores.get), "the very last line", scores)
 

@@ -9,8 +9,10 @@ import sys
 import time
 import unittest
 
-import harness as h
-from harness import wait_until
+from desk.layout import APP_ID, LBL_CLOSE, TRACK_FILES
+from desk.pixels import center
+from desk.project import SLOW
+from desk.waits import wait_until
 from test_desktop_bus import BusTestCase
 
 
@@ -58,11 +60,11 @@ class SleepInhibitorTest(StandInInhibitorCase):
         inhibit = wait_until(lambda: self.portal_calls("Inhibit"), 5, what="the inhibitor")[0]
         heard = self.first_sound(monitor, start)
         print(f"\ninhibitor taken {inhibit['at'] - heard:+.3f} s after the first sound")
-        self.assertLess(inhibit["at"] - heard, 1.0 * h.SLOW)
+        self.assertLess(inhibit["at"] - heard, 1.0 * SLOW)
         self.assert_taken_for_suspend_only(inhibit)
         # The portal knows the program by its app id, told before anything is asked of it.
         register = self.portal_calls("Register")
-        self.assertEqual([c["app_id"] for c in register], [h.APP_ID])
+        self.assertEqual([c["app_id"] for c in register], [APP_ID])
         self.assertLess(register[0]["at"], inhibit["at"])
 
         # The sound server gone: nothing is heard, so the machine may sleep; back, it may not.
@@ -77,7 +79,7 @@ class SleepInhibitorTest(StandInInhibitorCase):
         self.assert_taken_for_suspend_only(again)
 
         gone, code = self.close_and_watch(player, lambda: self.desktop.click(
-            *h.center(h.LBL_CLOSE, origin=self.origin(player))))
+            *center(LBL_CLOSE, origin=self.origin(player))))
         self.assertEqual(code, 0)
         closes = self.portal_calls("Close")
         self.assertEqual([c["handle"] for c in closes], [inhibit["handle"], again["handle"]])
@@ -87,7 +89,7 @@ class SleepInhibitorTest(StandInInhibitorCase):
     def test_with_every_module_gone_the_inhibitor_is_released_and_the_controls_are_told_at_a_pace(self):
         player, monitor = self.start_playing()
         inhibit = wait_until(lambda: self.portal_calls("Inhibit"), 5, what="the inhibitor")[0]
-        for name in h.TRACK_FILES:
+        for name in TRACK_FILES:
             os.remove(os.path.join(player.folder, name))
         changes = self.bus.monitor(os.path.join(self.artifacts, "properties-changed.txt"))
         time.sleep(0.5)
@@ -120,7 +122,7 @@ class DesktopPowerManagementCase(StandInInhibitorCase):
         player, _ = self.start_playing()
         inhibit = wait_until(lambda: self.portal_calls("Inhibit"), 5, what="the inhibitor")[0]
         self.assertEqual((inhibit["application"], inhibit["reason"], inhibit["flags"]),
-                         (h.APP_ID, "Playing music", 4))
+                         (APP_ID, "Playing music", 4))
         self.assertEqual(self.end_program(player), 0)
         self.assertEqual([c["cookie"] for c in self.portal_calls("Close")], [inhibit["cookie"]])
 

@@ -3,8 +3,11 @@
 import time
 import unittest
 
-import harness as h
-from harness import E2ETestCase, wait_until
+from desk.layout import TITLE_LABELS
+from desk.pixels import center, skin_point, text_colour
+from desk.services import SOUND_SERVER
+from desk.testcase import E2ETestCase
+from desk.waits import wait_until
 from test_clicks import yellow
 
 
@@ -20,19 +23,19 @@ class SoundServerRestartTest(E2ETestCase):
         self.desktop.kill_sound()
         killed = time.monotonic()
         # The window goes on answering the pointer while there is no server at all.
-        skin = h.skin_point(self.mask)
-        title4 = h.TITLE_LABELS[3]
-        self.desktop.glide([h.center((skin[0], skin[1], 1, 1)), h.center(title4)])
+        skin = skin_point(self.mask)
+        title4 = TITLE_LABELS[3]
+        self.desktop.glide([center((skin[0], skin[1], 1, 1)), center(title4)])
         shot = self.shot("hover-without-server")
-        self.assertTrue(yellow(h.text_colour(shot, title4, self.skin)), "the window does not answer the pointer")
-        self.desktop.move(*h.center((skin[0], skin[1], 1, 1)))
+        self.assertTrue(yellow(text_colour(shot, title4, self.skin)), "the window does not answer the pointer")
+        self.desktop.move(*center((skin[0], skin[1], 1, 1)))
         wait_until(lambda: time.monotonic() - killed > 2, 5, what="two seconds without a server")
         self.assertTrue(player.running(), f"the program ended without its server: {player.stderr()[-500:]}")
 
         answered, ready = self.desktop.start_sound()
         monitor = self.desktop.record("after")
         back = self.wait_playing(monitor, ready, timeout=10)
-        print(f"\n{h.SOUND_SERVER}: sound back {back - answered:.2f} s after the server answered again "
+        print(f"\n{SOUND_SERVER}: sound back {back - answered:.2f} s after the server answered again "
               f"({back - ready:.2f} s after its null sink ran)")
         self.assertEqual(self.end_program(player), 0)
         self.assertEqual(player.stderr().strip(), "", "the program complained")

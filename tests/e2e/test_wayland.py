@@ -9,11 +9,16 @@ import unittest
 
 import numpy as np
 
-import harness as h
-from harness import wait_until
+from desk.layout import (ALL_CONTROLS, APP_ID, LBL_CLOSE, LBL_COVER, LBL_INFO, LBL_SONG, SKIN_SIZE, SPECTRUM,
+                         TITLE_LABELS)
+from desk.pixels import center, crop, skin_point, text_colour
+from desk.project import SLOW
+from desk.sound import best_matching_song
+from desk.testcase import WaylandTestCase
+from desk.waits import wait_until
+from desk.wayland import input_regions, region_mask
 from test_clicks import yellow
 from test_main_window import check_level_meters_move, double, shown_title
-from wayland import WaylandTestCase, input_regions, region_mask
 
 
 def print_peak_memory(player, when):
@@ -28,7 +33,7 @@ class OutlineCase(WaylandTestCase):
         """Outside the outline the background shows, inside the skin (pixel-doubled at scale 2);
         the input region sent for the window's surface is the outline."""
         win = self.wait_main_window(player)
-        time.sleep(1.0 * h.SLOW)
+        time.sleep(1.0 * SLOW)
         shot = self.shot(f"outline-scale-{scale}")
         x0, y0 = win["x"] * scale, win["y"] * scale
         area = shot[y0:y0 + 480 * scale, x0:x0 + 640 * scale].astype(np.int16)
@@ -39,7 +44,7 @@ class OutlineCase(WaylandTestCase):
         outside = area[~mask] - background[~mask]
         self.assertEqual(int(np.abs(outside).max()), 0, "something drawn outside the outline")
         controls = np.zeros_like(self.mask)
-        for x, y, w, hh in h.ALL_CONTROLS:
+        for x, y, w, hh in ALL_CONTROLS:
             controls[y:y + hh, x:x + w] = True
         bare = self.mask & ~controls
         same = (np.abs(area - skin).max(axis=2) <= 2)[double(bare) if scale == 2 else bare]
@@ -48,7 +53,7 @@ class OutlineCase(WaylandTestCase):
         regions = [r for r in input_regions(player.stderr()) if r[1]]
         self.assertTrue(regions, "the program sent no input region")
         _, added, subtracted = regions[-1]
-        got = region_mask(added, subtracted, h.SKIN_SIZE)
+        got = region_mask(added, subtracted, SKIN_SIZE)
         wrong = int((got != self.mask).sum())
         self.assertEqual(wrong, 0, f"the input region differs from the mask in {wrong} pixels")
         return win
@@ -61,39 +66,39 @@ class WaylandTest(OutlineCase):
         player = self.launch(extra_env={"WAYLAND_DEBUG": "1"})
         win = self.check_outline(player, 1)
         # Docks find the installed entry's icon and name by the app id.
-        self.assertEqual(win["app_id"], h.APP_ID)
+        self.assertEqual(win["app_id"], APP_ID)
         origin = (win["x"], win["y"])
         self.wait_playing(monitor, start)
         # What the compositor shows follows the music, not only what the program draws.
         check_level_meters_move(self, origin)
 
-        skin = h.skin_point(self.mask)
-        title4 = h.TITLE_LABELS[3]
-        self.desktop.glide([h.center((skin[0], skin[1], 1, 1), origin=origin), h.center(title4, origin=origin)])
-        self.wait_shot("hover-title-4", lambda shot: yellow(h.text_colour(shot, title4, self.skin, origin)),
+        skin = skin_point(self.mask)
+        title4 = TITLE_LABELS[3]
+        self.desktop.glide([center((skin[0], skin[1], 1, 1), origin=origin), center(title4, origin=origin)])
+        self.wait_shot("hover-title-4", lambda shot: yellow(text_colour(shot, title4, self.skin, origin)),
                        "title 4 to light up under the pointer")
         clicked = time.monotonic()
-        self.desktop.click(*h.center(title4, origin=origin))
+        self.desktop.click(*center(title4, origin=origin))
         self.wait_shot("song-4", lambda shot: shown_title(self, shot, origin)[0] == 4, "lbl_song to show song 4")
         # Most of what is judged is to follow the change, however late the click was handled.
         self.wait_recorded(monitor, time.monotonic(), 4)
-        song, scores = h.best_matching_song(monitor.samples(since=clicked))
+        song, scores = best_matching_song(monitor.samples(since=clicked))
         self.assertEqual(song, 4, f"the sink did not change to song 4: {scores}")
 
         print_peak_memory(player, "while playing")
-        self.desktop.glide([h.center(title4, origin=origin), h.center(h.LBL_CLOSE, origin=origin)])
-        self.desktop.click(*h.center(h.LBL_CLOSE, origin=origin))
+        self.desktop.glide([center(title4, origin=origin), center(LBL_CLOSE, origin=origin)])
+        self.desktop.click(*center(LBL_CLOSE, origin=origin))
         self.assertEqual(player.wait(20), 0)
 
     def test_a_drag_follows_the_pointer_exactly_and_the_next_hover_and_click_work(self):
         player = self.launch()
         win = self.wait_main_window(player)
-        time.sleep(1.0 * h.SLOW)
-        sx, sy = h.skin_point(self.mask)
+        time.sleep(1.0 * SLOW)
+        sx, sy = skin_point(self.mask)
         origin = (win["x"], win["y"])
         # Each drag: one gripping a meter (which may have a surface of its own), then on the skin
         # one with its first step as large as the rest, and a large first step alone.
-        spectrum = h.center(h.SPECTRUM, origin=(0, 0))
+        spectrum = center(SPECTRUM, origin=(0, 0))
         for (gx, gy), (dx, dy), steps in ((spectrum, (40, 20), 5), ((sx, sy), (100, 50), 10),
                                           ((sx, sy), (-30, 0), 1)):
             grip = (origin[0] + gx, origin[1] + gy)
@@ -105,11 +110,11 @@ class WaylandTest(OutlineCase):
             origin = moved
 
         # Straight from the drag's end onto title 6: it lights, and a click chooses it.
-        time.sleep(0.3 * h.SLOW)
-        title6 = h.center(h.TITLE_LABELS[5], origin=origin)
+        time.sleep(0.3 * SLOW)
+        title6 = center(TITLE_LABELS[5], origin=origin)
         self.desktop.glide([(origin[0] + sx - 30, origin[1] + sy), title6])
         self.wait_shot("hover-after-drag",
-                       lambda shot: yellow(h.text_colour(shot, h.TITLE_LABELS[5], self.skin, origin)),
+                       lambda shot: yellow(text_colour(shot, TITLE_LABELS[5], self.skin, origin)),
                        "title 6 to light up under the pointer right after a drag")
         self.desktop.click(*title6)
         chosen = self.wait_shot("clicked-after-drag", lambda shot: shown_title(self, shot, origin)[0] == 6,
@@ -120,12 +125,12 @@ class WaylandTest(OutlineCase):
         grip = (origin[0] + sx, origin[1] + sy)
         self.desktop.glide([title6, grip])
         self.desktop.click(*grip)
-        time.sleep(0.5 * h.SLOW)
+        time.sleep(0.5 * SLOW)
         self.assertEqual(self.origin(player), origin, "a click on the skin moved the window")
         after = self.shot("after-skin-click")
-        self.assertTrue(np.array_equal(h.crop(after, h.LBL_SONG, origin), h.crop(chosen, h.LBL_SONG, origin)),
+        self.assertTrue(np.array_equal(crop(after, LBL_SONG, origin), crop(chosen, LBL_SONG, origin)),
                         "a click on the skin chose another song")
-        info = h.center(h.LBL_INFO, origin=origin)
+        info = center(LBL_INFO, origin=origin)
         self.desktop.glide([grip, info])
         self.desktop.click(*info)
         wait_until(lambda: self.desktop.visible(player.pid, "Info"), 30, what="the Info window")
@@ -137,18 +142,18 @@ class WaylandTest(OutlineCase):
         time the next click must still do what it does: choose a title, open Info, end."""
         player = self.launch()
         win = self.wait_main_window(player)
-        time.sleep(1.0 * h.SLOW)
+        time.sleep(1.0 * SLOW)
         origin = (win["x"], win["y"])
-        grip = h.center((*h.skin_point(self.mask), 1, 1), origin=origin)
+        grip = center((*skin_point(self.mask), 1, 1), origin=origin)
         for n in (3, 8):
-            title = h.center(h.TITLE_LABELS[n - 1], origin=origin)
+            title = center(TITLE_LABELS[n - 1], origin=origin)
             self.desktop.glide([(grip[0] - 20, grip[1]), grip])
             self.desktop.click(*grip)
-            time.sleep(0.5 * h.SLOW)
+            time.sleep(0.5 * SLOW)
             self.assertEqual(self.origin(player), origin, "a still click on the skin moved the window")
             self.desktop.glide([grip, title])
             shot = self.shot(f"hover-title-{n}-after-skin-click")
-            self.assertTrue(yellow(h.text_colour(shot, h.TITLE_LABELS[n - 1], self.skin, origin)),
+            self.assertTrue(yellow(text_colour(shot, TITLE_LABELS[n - 1], self.skin, origin)),
                             f"title {n} not lit by hovering after a still click on the skin")
             self.desktop.click(*title)
             chosen = wait_until(lambda: shown_title(self, self.shot(f"song-{n}"), origin)[0] == n, 10,
@@ -157,12 +162,12 @@ class WaylandTest(OutlineCase):
             self.assertEqual(self.origin(player), origin, "the title click moved the window")
         self.desktop.glide([title, grip])
         self.desktop.click(*grip)
-        info = h.center(h.LBL_INFO, origin=origin)
+        info = center(LBL_INFO, origin=origin)
         self.desktop.glide([grip, info])
         self.desktop.click(*info)
         wait_until(lambda: self.desktop.visible(player.pid, "Info"), 30, what="the Info window")
         self.desktop.activate(self.desktop.main_window(player.pid))
-        exit_label = h.center(h.LBL_CLOSE, origin=origin)
+        exit_label = center(LBL_CLOSE, origin=origin)
         self.desktop.glide([info, grip])
         self.desktop.click(*grip)
         self.desktop.glide([grip, exit_label])
@@ -173,11 +178,11 @@ class WaylandTest(OutlineCase):
         player = self.launch()
         win = self.wait_main_window(player)
         origin = (win["x"], win["y"])
-        skin = h.skin_point(self.mask)
-        for label, name in ((h.LBL_INFO, "Info"), (h.LBL_COVER, "Cover")):
+        skin = skin_point(self.mask)
+        for label, name in ((LBL_INFO, "Info"), (LBL_COVER, "Cover")):
             self.desktop.activate(self.desktop.main_window(player.pid))
-            self.desktop.glide([h.center((skin[0], skin[1], 1, 1), origin=origin), h.center(label, origin=origin)])
-            self.desktop.click(*h.center(label, origin=origin))
+            self.desktop.glide([center((skin[0], skin[1], 1, 1), origin=origin), center(label, origin=origin)])
+            self.desktop.click(*center(label, origin=origin))
             shown = wait_until(lambda: self.desktop.visible(player.pid, name), 30, what=f"the {name} window")[0]
             self.shot(f"{name}-open")
             if self.desktop.own_frames:
@@ -186,7 +191,7 @@ class WaylandTest(OutlineCase):
             else:
                 self.desktop.close_window(shown)
             wait_until(lambda: not self.desktop.visible(player.pid, name), 30, what=f"{name} to close")
-            time.sleep(0.5 * h.SLOW)
+            time.sleep(0.5 * SLOW)
             self.assertTrue(player.running(), f"closing {name} ended the program")
             self.assertIsNotNone(self.desktop.main_window(player.pid))
         print_peak_memory(player, "with Info and Cover opened")

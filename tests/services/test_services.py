@@ -5,7 +5,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import tempfile
 import threading
 import time
@@ -14,8 +13,8 @@ import uuid
 
 import numpy as np
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from harness import RATE, start_services, stop_services  # noqa: E402
+from desk.layout import RATE
+from desk.services import start_services, stop_services
 
 SOUND_SERVERS = ("pulseaudio", "pipewire")
 

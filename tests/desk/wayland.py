@@ -1,46 +1,37 @@
-"""A private headless Wayland desktop (sway, Xwayland off) for the end-to-end tests: the same
-looking and pointing as the X desktop of harness.Desktop, through the compositor's own tools:
-its window tree (swaymsg), screenshots (grim) and a virtual pointer of ours. GNOME Shell and KWin
-stand in for sway when HOLLOW_E2E_COMPOSITOR says so (desktops.py)."""
+"""A private headless Wayland desktop (sway, Xwayland off): the program's windows from the
+compositor's tree (swaymsg), screenshots (grim) and a virtual pointer of ours. GNOME Shell and KWin
+(desk.gnome, desk.kde) build on it with their own tools."""
 
+import abc
 import json
 import os
 import re
-import shutil
 import subprocess
-import tempfile
 import time
 
 import numpy as np
 from PIL import Image
 
-import harness as h
+from desk.desktop import Desktop
+from desk.project import SLOW
+from desk.waits import run_command
 
 POINTER = os.environ.get("HOLLOW_VIRTUAL_POINTER", "")
-# Which compositor the Wayland tests run on: sway, gnome or kde.
-COMPOSITOR = os.environ.get("HOLLOW_E2E_COMPOSITOR", "sway")
 SWAY_BACKGROUND = (0x33, 0x55, 0xAA)  # the solid colour sway is configured to show
 
 
-class WaylandDesktop(h.Desktop):
+class WaylandDesktop(Desktop):
+    """A headless Wayland compositor with no X server, pointed at through a virtual pointer of ours
+    unless the compositor has a pointer of its own for tests."""
+
     platform = "wayland"
-    display = "wayland"  # scripts/services' SERVICES_DISPLAY
+    foreign = ("DISPLAY",)
+    display = ""  # the services' SERVICES_DISPLAY
     own_frames = False  # whether the program draws the frames of its framed windows itself
 
     def __init__(self, artifacts, sound=True, scale=1):
-        self.dir = tempfile.mkdtemp(prefix="hd-e2e-")
-        self.artifacts = artifacts
-        os.makedirs(artifacts, exist_ok=True)
-        options = {"SERVICES_DISPLAY": self.display, "SERVICES_SCALE": str(scale),
-                   "SERVICES_SOUND": h.SOUND_SERVER if sound else "none"}
-        services = h.start_services(self.dir, options)
-        self.env = dict(os.environ)
-        self.env.pop("DISPLAY", None)
-        self.env.update(services)
-        self.sound = sound
+        super().__init__(artifacts, {"SERVICES_DISPLAY": self.display, "SERVICES_SCALE": str(scale)}, sound)
         self.scale = scale
-        self.monitors = []
-        self.shots = 0
         self.pointer = None
         # The seat has its pointer from the start, as a desktop's has, so a program started later
         # takes it up while it starts. Were it made by the test's first move, a busy program could
@@ -53,13 +44,21 @@ class WaylandDesktop(h.Desktop):
             self.close()
             raise
 
+    @abc.abstractmethod
+    def output_size(self):
+        """The output's size in layout pixels."""
+
+    @abc.abstractmethod
+    def background(self, shape):
+        """What the desktop shows where no window is, as an array of the given shape."""
+
+    @abc.abstractmethod
+    def activate(self, w):
+        """Raises and focuses a window."""
+
     def park_pointer(self):
         width, height = self.output_size()
         self.point(width - 1, height - 1)
-
-    def background(self, shape):
-        """What the desktop shows where no window is, as an array of the given shape."""
-        return np.broadcast_to(np.array(SWAY_BACKGROUND, np.uint8), shape)
 
     def close(self):
         if self.pointer:
@@ -70,20 +69,51 @@ class WaylandDesktop(h.Desktop):
                 self.pointer.kill()
                 self.pointer.wait()
             self.pointer.stdout.close()
-        for m in self.monitors:
-            m.stop()
-        h.stop_services(self.dir)
-        shutil.rmtree(self.dir, ignore_errors=True)
+        super().close()
+
+    # -- the pointer
+    def _send(self, command):
+        if self.pointer is None:
+            if not POINTER or not os.access(POINTER, os.X_OK):
+                raise AssertionError(f"virtual pointer not built: {POINTER!r}")
+            self.pointer = subprocess.Popen(self.pointer_command(), env=self.env, stdin=subprocess.PIPE,
+                                            stdout=subprocess.PIPE, text=True)
+            width, height = self.output_size()
+            self._send(f"size {width} {height}")
+        self.pointer.stdin.write(command + "\n")
+        self.pointer.stdin.flush()
+        if self.pointer.stdout.readline().strip() != "ok":
+            raise AssertionError(f"the virtual pointer failed on {command!r}")
+
+    def pointer_command(self):
+        return [POINTER]
+
+    def point(self, x, y):
+        self._send(f"abs {int(x)} {int(y)}")
+
+    def press(self):
+        self._send("down")
+
+    def release(self):
+        self._send("up")
+
+
+class SwayDesktop(WaylandDesktop):
+    """sway: its window tree through swaymsg, screenshots through grim."""
+
+    display = "wayland"
+
+    def background(self, shape):
+        return np.broadcast_to(np.array(SWAY_BACKGROUND, np.uint8), shape)
 
     def swaymsg(self, *args):
-        return json.loads(h.run_command(["swaymsg", "-r", *args], env=self.env, timeout=30).stdout)
+        return json.loads(run_command(["swaymsg", "-r", *args], env=self.env, timeout=30).stdout)
 
     # -- looking
     def screenshot(self, name):
         """The whole output in its own pixels (scale times the layout's) as numpy HxWx3 uint8."""
-        self.shots += 1
-        path = os.path.join(self.artifacts, f"{self.shots:02d}-{name}.png")
-        h.run_command(["grim", path], env=self.env, timeout=30)
+        path = self.shot_path(name)
+        run_command(["grim", path], env=self.env, timeout=30)
         return np.asarray(Image.open(path).convert("RGB"))
 
     def windows(self, pid):
@@ -106,37 +136,11 @@ class WaylandDesktop(h.Desktop):
 
     def activate(self, w):
         self.swaymsg(f"[con_id={w['window']}]", "focus")
-        time.sleep(0.3 * h.SLOW)
-
-    # -- the pointer
-    def _send(self, command):
-        if self.pointer is None:
-            if not POINTER or not os.access(POINTER, os.X_OK):
-                raise AssertionError(f"virtual pointer not built: {POINTER!r}")
-            self.pointer = subprocess.Popen(self.pointer_command(), env=self.env, stdin=subprocess.PIPE,
-                                            stdout=subprocess.PIPE, text=True)
-            width, height = self.output_size()
-            self._send(f"size {width} {height}")
-        self.pointer.stdin.write(command + "\n")
-        self.pointer.stdin.flush()
-        if self.pointer.stdout.readline().strip() != "ok":
-            raise AssertionError(f"the virtual pointer failed on {command!r}")
-
-    def pointer_command(self):
-        return [POINTER]
+        time.sleep(0.3 * SLOW)
 
     def output_size(self):
         rect = self.swaymsg("-t", "get_outputs")[0]["rect"]
         return rect["width"], rect["height"]
-
-    def point(self, x, y):
-        self._send(f"abs {int(x)} {int(y)}")
-
-    def press(self):
-        self._send("down")
-
-    def release(self):
-        self._send("up")
 
 
 _REQUEST = re.compile(r"-> (\w+)@(\d+)\.(\w+)\((.*)\)")
@@ -169,13 +173,3 @@ def region_mask(added, subtracted, size):
     for x, y, w, hh in subtracted:
         m[max(y, 0):y + hh, max(x, 0):x + w] = False
     return m
-
-
-class WaylandTestCase(h.E2ETestCase):
-    SCALE = 1
-
-    def make_desktop(self):
-        if COMPOSITOR == "sway":
-            return WaylandDesktop(self.artifacts, sound=self.SOUND, scale=self.SCALE)
-        import desktops
-        return desktops.DESKTOPS[COMPOSITOR](self.artifacts, sound=self.SOUND, scale=self.SCALE)
