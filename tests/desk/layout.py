@@ -36,10 +36,10 @@ ALL_CONTROLS = list(CONTROLS.values())
 def _read_catalogue(path):
     """The album's songs in order, as the player's catalogue lists them: (title, composer, file)."""
     with open(path, encoding="utf-8") as source:
-        entries = re.findall(r'\{(\d+), "((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)", "[^"]*", "[^"]*", "[^"]*", "([^"]+)"\}',
-                             source.read())
-    songs = sorted((int(n), title, composer, name) for n, title, composer, name in entries)
-    if [n for n, *_ in songs] != list(range(1, len(songs) + 1)) or not songs:
+        text = r'"((?:[^"\\]|\\.)*)"'  # a C string; the group holds what lies between its quotes
+        entries = re.findall(r"\{(\d+), " + ", ".join([text] * 6) + r"\}", source.read())
+    songs = sorted((int(n), title, composer, name) for n, title, composer, _, _, _, name in entries)
+    if not songs or [n for n, *_ in songs] != list(range(1, len(songs) + 1)):
         raise ValueError(f"the catalogue in {path} is not numbered 1..N")
     return [tuple(rest) for _, *rest in songs]
 

@@ -1,26 +1,17 @@
-"""Private desktop services (display, sound server, buses) for tests, benches and the headless play
-command, started in a folder of their own; the environment their clients need is written to
-FOLDER/env and read back here."""
+"""Starting and stopping private desktop services (display, sound server, buses; desk.supervisor runs
+them) from a test or a bench, each set in a folder of its own, through scripts/services as a
+developer would."""
 
 import os
 import subprocess
 
+from desk import envfile
 from desk.project import SOURCE
 from desk.waits import run_command
 
 COMMAND = os.path.join(SOURCE, "scripts", "services")
 # Which sound server the desktops run: pulseaudio or pipewire.
 SOUND_SERVER = os.environ.get("HOLLOW_E2E_SOUND", "pulseaudio")
-
-
-def read_env(folder):
-    """The environment a started set gives its clients, from FOLDER/env."""
-    out = {}
-    with open(os.path.join(folder, "env")) as f:
-        for line in f:
-            k, v = line.replace("export ", "", 1).strip().split("=", 1)
-            out[k] = v
-    return out
 
 
 def start_services(folder, options=None, env=None):
@@ -33,7 +24,7 @@ def start_services(folder, options=None, env=None):
                           stderr=subprocess.PIPE, text=True)
     if done.returncode != 0:
         raise AssertionError(done.stderr.strip() or f"scripts/services start ended with {done.returncode}")
-    return read_env(folder)
+    return envfile.read(folder)
 
 
 def stop_services(folder):

@@ -201,7 +201,7 @@ class AccessibilityTest(E2ETestCase):
 
 def songs_heard(recording, stretch=0.4):
     """Which songs a recording is made of, counted in short stretches: each stretch is looked up
-    in a clean render of every song's beginning (harness.py's lookup) and counts for the song it
+    in a clean render of every song's beginning (desk.sound's lookup) and counts for the song it
     matches at 0.95 or better. Stretches are cut between dropouts (runs of exact silence over
     5 ms, which a machine under load puts into any recording), so that a busy machine's gaps do
     not hide what was played. Answers {song: stretches}."""
