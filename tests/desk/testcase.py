@@ -46,7 +46,6 @@ def evidence(artifacts):
     return "\n".join(lines)
 
 
-
 class E2ETestCase(unittest.TestCase):
     """Gives each test its own desktop; the program and recordings are cleaned up after it."""
 
