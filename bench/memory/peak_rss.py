@@ -8,7 +8,7 @@ compositor draws the window frames) and with Qt's own frames forced on, as on a 
 that draws none, which loads Qt's EGL buffer integration.
 
     PYTHONPATH=tests bench/memory/peak_rss.py [--program build/ui/Hollowdisk] [--runs 3] [--seconds 6]
-                             [--pointer build/tests/e2e/pointer/virtual_pointer]
+                                              [--pointer build/tests/e2e/pointer/virtual_pointer]
 
 Prints the median and the largest peak of each case in MiB, and each case's ratio to X11.
 """

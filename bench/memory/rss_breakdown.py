@@ -8,7 +8,7 @@ far (VmHWM) and the thread count. At the end it prints the resident KiB of each 
 mappings, and which shared libraries are in the process.
 
     PYTHONPATH=tests bench/memory/rss_breakdown.py [--program build/ui/Hollowdisk] [--seconds 5] [--wayland]
-                                  [--pointer build/tests/e2e/pointer/virtual_pointer]
+                                                   [--pointer build/tests/e2e/pointer/virtual_pointer]
 
 Two programs are best compared side by side, e.g. with `diff` of two runs' per-file lists.
 """

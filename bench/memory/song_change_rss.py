@@ -9,7 +9,7 @@ which mappings grew since playing began (resident KiB per mapped file, anonymous
 and the peak over the whole run.
 
     PYTHONPATH=tests bench/memory/song_change_rss.py [--program build/ui/Hollowdisk] [--wayland] [--runs 1]
-                                    [--pointer build/tests/e2e/pointer/virtual_pointer]
+                                                     [--pointer build/tests/e2e/pointer/virtual_pointer]
 
 Nothing here asserts a figure.
 """
