@@ -131,10 +131,10 @@ class DoubleScaleTest(E2ETestCase):
                                                           if w["width"] >= 1280 and w["height"] >= 960], 30,
                          what="the doubled main window")[0]
         self.assertEqual((win["x"], win["y"]), (2 * WINDOW_POS[0], 2 * WINDOW_POS[1]))
-        shape = np.zeros((960, 1280), bool)
+        outline = np.zeros((960, 1280), bool)
         for r in win["window"].shape_get_rectangles(shape.SK.Bounding).rectangles:
-            shape[r.y:r.y + r.height, r.x:r.x + r.width] = True
-        self.assertEqual(int((shape != double(self.mask)).sum()), 0, "outline not doubled pixel for pixel")
+            outline[r.y:r.y + r.height, r.x:r.x + r.width] = True
+        self.assertEqual(int((outline != double(self.mask)).sum()), 0, "outline not doubled pixel for pixel")
 
         time.sleep(1.0 * SLOW)
         shot = self.shot("double-scale")
