@@ -5,10 +5,16 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
 from desk import envfile
 from desk.supervisor import Supervisor
+
+
+def comm(pid):
+    with open(f"/proc/{pid}/comm") as f:
+        return f.read().strip()
 
 
 class SupervisorTest(unittest.TestCase):
@@ -17,8 +23,13 @@ class SupervisorTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, self.folder, True)
 
     def sleeper(self):
+        """A process of no importance, once it runs as sleep (Popen may answer before the exec is done)."""
         proc = subprocess.Popen(["sleep", "60"])
         self.addCleanup(lambda: (proc.kill(), proc.wait()))
+        deadline = time.monotonic() + 10
+        while comm(proc.pid) != "sleep":
+            self.assertLess(time.monotonic(), deadline, "sleep never started")
+            time.sleep(0.01)
         return proc
 
     def remember(self, key, pid, comm):
