@@ -185,9 +185,9 @@ void WaylandSurfaceWriter::Put(const QImage& picture, const QRect& area) {
     if (free == nullptr) {
         return;  // the next write shows this one's area too
     }
-    // A free buffer holds some older picture: only what changed since it was last written
-    // goes in.
-    const QRect& copy = free->stale;
+    // A free buffer holds some older picture: only what changed since it was last written goes
+    // in (clipped: areas noted while the picture had another size may reach past the buffer).
+    const QRect copy = free->stale & QRect(QPoint(0, 0), size_);
     const auto rowBytes = size_t(copy.width()) * 4;
     const auto stride = size_t(size_.width()) * 4;
     for (int y = copy.top(); y <= copy.bottom(); ++y) {
