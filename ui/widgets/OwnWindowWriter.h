@@ -11,9 +11,10 @@ class OwnWindowWriter {
   public:
     virtual ~OwnWindowWriter() = default;
 
-    // Writes `area` of `picture` (an RGB32 image of the window's size).
+    // Writes `area` of `picture` (an RGB32 image of the window's size); `area` holds everything
+    // that changed since the last picture written.
     virtual void Put(const QImage& picture, const QRect& area) = 0;
-    // Writes what the window system asked to have shown again.
+    // Writes what the window system asked to have shown again (with what changed meanwhile).
     virtual void PutExposed(const QImage& picture, const QRegion& exposed) {
         for (const QRect& r : exposed) {
             Put(picture, r);

@@ -171,12 +171,15 @@ void TVrControl::composeStale() {
 }
 
 void TVrControl::paintEvent(QPaintEvent* event) {
+    ensureFrame();
+    // What is composed now changed too, exposed or not: the writer copies only what changed.
+    const QRect composed = stale_;
     composeStale();
     if (frame_.isNull()) {
         return;
     }
     if (ownWindow_) {
-        ownWindow_->PutExposed(frame_, event->region());
+        ownWindow_->PutExposed(frame_, event->region() | composed);
         flushOwnWindows();
         return;
     }

@@ -148,6 +148,7 @@ bool WaylandSurfaceWriter::ensureBuffers(QSize size) {
         b.buffer = wl_shm_pool_create_buffer(pool, int(bufferBytes * i), size.width(),
                                              size.height(), stride, WL_SHM_FORMAT_XRGB8888);
         b.bits = static_cast<uchar*>(memory_) + bufferBytes * i;
+        b.stale = QRect(QPoint(0, 0), size);
         wl_buffer_add_listener(b.buffer, &kBufferListener, &b);
     }
     wl_shm_pool_destroy(pool);
@@ -157,7 +158,11 @@ bool WaylandSurfaceWriter::ensureBuffers(QSize size) {
 }
 
 void WaylandSurfaceWriter::Put(const QImage& picture, const QRect& area) {
-    unshown_ |= area;
+    const QRect changed = area & QRect(QPoint(0, 0), picture.size());
+    unshown_ |= changed;
+    for (Buffer& b : buffers_) {
+        b.stale |= changed;
+    }
     QWindow* window = widget_.windowHandle();
     auto* surface = window != nullptr
                         ? static_cast<wl_surface*>(
@@ -180,11 +185,16 @@ void WaylandSurfaceWriter::Put(const QImage& picture, const QRect& area) {
     if (free == nullptr) {
         return;  // the next write shows this one's area too
     }
-    // A free buffer may hold any older picture: the whole one goes in (a meter's is a few KB).
-    const auto rowBytes = size_t(size_.width()) * 4;
-    for (int y = 0; y < size_.height(); ++y) {
-        std::memcpy(free->bits + rowBytes * size_t(y), picture.constScanLine(y), rowBytes);
+    // A free buffer holds some older picture: only what changed since it was last written goes
+    // in (clipped: areas noted while the picture had another size may reach past the buffer).
+    const QRect copy = free->stale & QRect(QPoint(0, 0), size_);
+    const auto rowBytes = size_t(copy.width()) * 4;
+    const auto stride = size_t(size_.width()) * 4;
+    for (int y = copy.top(); y <= copy.bottom(); ++y) {
+        std::memcpy(free->bits + stride * size_t(y) + size_t(copy.left()) * 4,
+                    picture.constScanLine(y) + size_t(copy.left()) * 4, rowBytes);
     }
+    free->stale = QRect();
     wl_surface_attach(surface, free->buffer, 0, 0);
     wl_surface_damage_buffer(surface, unshown_.x(), unshown_.y(), unshown_.width(),
                              unshown_.height());

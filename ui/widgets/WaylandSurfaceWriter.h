@@ -29,7 +29,8 @@ class WaylandSurfaceWriter final : public OwnWindowWriter {
     WaylandSurfaceWriter(const WaylandSurfaceWriter&) = delete;
     WaylandSurfaceWriter& operator=(const WaylandSurfaceWriter&) = delete;
 
-    // Shows `picture` (an RGB32 image of the widget's size), of which `area` changed.
+    // Shows `picture` (an RGB32 image of the widget's size), of which `area` changed since the
+    // last picture written.
     void Put(const QImage& picture, const QRect& area) override;
     // Each write to a surface is a commit: one for the whole exposure.
     void PutExposed(const QImage& picture, const QRegion& exposed) override {
@@ -43,6 +44,9 @@ class WaylandSurfaceWriter final : public OwnWindowWriter {
         wl_buffer* buffer = nullptr;
         uchar* bits = nullptr;
         bool busy = false;  // attached and not yet released by the compositor
+        // Where this buffer's content is older than the last picture: the next write into it
+        // copies this and nothing else.
+        QRect stale;
     };
 
   private:
