@@ -2,7 +2,23 @@
 
 #include <string_view>
 
+#include "AudioOutput.h"
+
 namespace hollow {
+
+int SdlPeriodFrames(const char* driver) {
+    const std::string_view name = driver != nullptr ? driver : "";
+    if (name == "dummy" || name == "disk" || name == "jack") {
+        // Nothing to guard against, or (JACK) the server's own period, which SDL takes whatever
+        // is asked.
+        return AudioOutput::kPeriodFrames;
+    }
+    // PulseAudio keeps one period in the server, ALSA two, PipeWire about one beyond the graph's
+    // quantum; about 85 ms at 48 kHz outlasts the stalls a loaded machine makes, and stays well
+    // inside both PipeWire's largest quantum (8192 frames) and the half second after which a
+    // silent device counts as lost.
+    return 4 * AudioOutput::kPeriodFrames;
+}
 
 std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames) {
     const std::string_view name = driver != nullptr ? driver : "";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioOutput.h"
 #include "SdlDriverLatency.h"
 
 namespace hollow {
@@ -11,6 +12,15 @@ TEST(SdlDriverLatency, LatencyDependsOnHowTheDriverBuffers) {
     EXPECT_EQ(EstimatedLatencyFrames("pipewire", 1024), 682);
     EXPECT_EQ(EstimatedLatencyFrames("alsa", 1024), 1024);
     EXPECT_EQ(EstimatedLatencyFrames(nullptr, 512), 512);
+}
+
+TEST(SdlDriverLatency, QueueIsDeepWhereTheDriverTakesIt) {
+    for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
+        EXPECT_EQ(SdlPeriodFrames(driver), 4096) << driver;
+    }
+    for (const char* driver : {"jack", "dummy"}) {
+        EXPECT_EQ(SdlPeriodFrames(driver), AudioOutput::kPeriodFrames) << driver;
+    }
 }
 
 }  // namespace
