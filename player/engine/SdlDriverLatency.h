@@ -4,9 +4,9 @@
 
 namespace hollow {
 
-// How many frames SDL's callback renders at a time on `driver`: the deepest queue the driver
-// takes without starving the rest. SDL 2 cannot drop what a device has queued, so a song the user
-// changes to waits behind it; this trades that wait for sound that survives a busy machine.
+// How many frames SDL's callback renders at a time on `driver`: deeper where a deeper period
+// gives a deeper cushion. SDL 2 cannot drop what a device has queued, so a song the user changes
+// to waits behind it; a busy machine's stalls weigh more.
 int SdlPeriodFrames(const char* driver);
 
 // How long a frame takes from SDL's callback that renders it to the speaker, for a device of

@@ -14,13 +14,12 @@ TEST(SdlDriverLatency, LatencyDependsOnHowTheDriverBuffers) {
     EXPECT_EQ(EstimatedLatencyFrames(nullptr, 512), 512);
 }
 
-TEST(SdlDriverLatency, QueueIsDeepWhereTheDriverTakesIt) {
-    for (const char* driver : {"pulseaudio", "pipewire", "alsa"}) {
-        EXPECT_EQ(SdlPeriodFrames(driver), 4096) << driver;
-    }
-    for (const char* driver : {"jack", "dummy"}) {
+TEST(SdlDriverLatency, OnlyAlsaTakesADeeperPeriod) {
+    EXPECT_EQ(SdlPeriodFrames("alsa"), 4 * AudioOutput::kPeriodFrames);
+    for (const char* driver : {"pipewire", "jack", "pulseaudio", "dummy"}) {
         EXPECT_EQ(SdlPeriodFrames(driver), AudioOutput::kPeriodFrames) << driver;
     }
+    EXPECT_EQ(SdlPeriodFrames(nullptr), AudioOutput::kPeriodFrames);
 }
 
 }  // namespace
