@@ -173,6 +173,8 @@ def main():
             audacious = peers.Audacious(state, env)
             contenders.append(("audacious", None, "audacious"))
         results = {}
+        # Other work on the machine weighs on every row, "idle" too: say how much there was.
+        print(f"load average before: {os.getloadavg()[1]:.1f} over 5 min, {os.cpu_count()} cores", flush=True)
         for i in range(args.rounds):
             for load, stall in cells:
                 with peers.Load(load, state):
@@ -181,6 +183,7 @@ def main():
                                      clicks and stall == 0, audacious, underflows)
                         results.setdefault((name, load, stall), []).append(r)
                         print(f"round {i + 1} {name} load {load} stall {stall} ms: {r}", flush=True)
+        print(f"load average after: {os.getloadavg()[1]:.1f} over 5 min", flush=True)
         report(results, contenders, cells, args)
     finally:
         if underflows:
