@@ -388,14 +388,21 @@ def click_changes(pointer, rec, renders):
         time.sleep(0.25)
         clicked = pointer.click()
         time.sleep(1.2)
-        samples, offset = rec.samples()
-        mono = samples.astype(np.float64).mean(axis=1)
-        at = int((clicked - offset) * RATE)
-        start, score = locate(mono, renders[song], at - RATE // 10, at + RATE // 2)
-        if start is not None and score > 0.6:
-            # The song starts where the render's first audible sample lands in the recording.
-            found.append((offset + start / RATE - clicked) * 1000)
+        found += heard_after(rec, renders[song], clicked)
     return found
+
+
+def heard_after(rec, template, asked):
+    """[ms from `asked` to where the song rendered in `template` starts in the recording], or []
+    when it cannot be located there."""
+    samples, offset = rec.samples()
+    mono = samples.astype(np.float64).mean(axis=1)
+    at = int((asked - offset) * RATE)
+    start, score = locate(mono, template, at - RATE // 10, at + RATE // 2)
+    if start is None or score <= 0.6:
+        return []
+    # The song starts where the render's first audible sample lands in the recording.
+    return [(offset + start / RATE - asked) * 1000]
 
 
 # ---------------------------------------------------------------------------------------------

@@ -1,20 +1,24 @@
 #!/usr/bin/python3
-"""Unbroken sound under load: Hollowdisk beside openmpt123, playing song 1 into one private null sink.
+"""Unbroken sound under load: Hollowdisk beside openmpt123 and Audacious, playing song 1 into one
+private null sink.
 
 Each round runs every program once per load and stall, interleaved, so that the machine's own load
-touches all of them alike. A load is busy loops beside the player (none, one or two per core); a
+touches all of them alike. A load runs beside the player: "idle", busy loops ("1" or "2" per core)
+or "build" (this tree built from scratch by ninja at twice the core count, no compiler cache). A
 stall holds the whole process still (SIGSTOP, then SIGCONT) for that long every 2 s, as a busy or
-throttled machine, a virtual machine's stolen time or a page-in does. For each program, load and
-stall it prints the runs of digital silence longer than 5 ms in the monitor's recording of the
-span played (song 1 has none of its own there), their total length, the process's CPU per second
-of audio, the wake-ups per second of its output thread (openmpt123: the whole process), and, for
-the players, click on a title -> new song heard.
+throttled machine, a virtual machine's stolen time or a page-in does; stalls run on the idle
+machine. For each program, load and stall it prints the runs of digital silence longer than 5 ms
+in the monitor's recording of the span played (song 1 has none of its own there), their total
+length, the stream's underflows as PulseAudio logs them, the process's CPU per second of audio,
+the wake-ups per second of its output thread (openmpt123 and Audacious: the whole process), and
+click on a title (Audacious: a skip) -> new song heard.
 
     bench/sound/stalls.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
-                          [--rounds 2] [--seconds 16] [--stalls 0,40,120,250,400]
-                          [--loads 0,1] [--clicks]
+                          [--rounds 2] [--seconds 30] [--stalls 40,120,250,400]
+                          [--loads idle,1,2,build] [--no-audacious] [--no-clicks]
 
-Needs what bench/compare/compare.py needs. Nothing here asserts a figure.
+Needs what bench/compare/compare.py needs, and for Audacious Debian's `audacious` and
+`audacious-plugins` (a bench-only need: apt-get install them by hand). Nothing here asserts a figure.
 """
 
 import argparse
@@ -32,6 +36,7 @@ import numpy as np
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "bench", "compare"))
 import compare  # noqa: E402  (recording, threads, pointer, services, click -> heard)
+import peers  # noqa: E402  (Audacious, loads, underflows)
 
 RATE = compare.RATE
 GAP_FRAMES = RATE * 5 // 1000
@@ -58,10 +63,6 @@ def hold_still(pid, stall_ms, stop):
             os.kill(pid, signal.SIGCONT)
 
 
-def busy_loops(count):
-    return [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(count)]
-
-
 def output_wakeups(kind, pid, before, after, span):
     """Wake-ups per second of the output thread (the player's), or of the whole process."""
     total = 0
@@ -72,11 +73,14 @@ def output_wakeups(kind, pid, before, after, span):
     return total / span
 
 
-def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks):
+def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks, audacious, underflows):
     result = {}
     rec = compare.Recorder(env)
     time.sleep(0.5)  # the monitor's first block
-    cmd, cwd = compare.command_for(kind, program, module)
+    if kind == "audacious":
+        cmd, cwd, env = audacious.command(), None, audacious.env
+    else:
+        cmd, cwd = compare.command_for(kind, program, module)
     t0 = time.monotonic()
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stop = threading.Event()
@@ -111,10 +115,13 @@ def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks):
         first = int((begin - offset) * RATE)
         last = int((end - offset) * RATE)
         result["gaps"], result["gap_ms"] = silent_runs(samples[first:last])
+        result["underflows"], _ = underflows.between(begin, end)
         if kind == "player" and clicks:
             pointer = compare.Pointer(env["DISPLAY"])
             result["changes_ms"] = compare.click_changes(pointer, rec, renders)
             pointer.close()
+        elif kind == "audacious" and clicks:
+            result["changes_ms"] = audacious.skip_changes(rec, renders)
     finally:
         stop.set()
         compare.end_process(proc)
@@ -127,65 +134,84 @@ def main():
     parser.add_argument("--program", action="append",
                         help="a player build; more than once to compare builds (default build/ui/Hollowdisk)")
     parser.add_argument("--rounds", type=int, default=2)
-    parser.add_argument("--seconds", type=float, default=16.0)
-    parser.add_argument("--stalls", default="0,40,120,250,400", help="ms the process is held every 2 s")
-    parser.add_argument("--loads", default="0,1", help="busy loops per core beside the players")
-    parser.add_argument("--clicks", action="store_true",
-                        help="click titles after each player's unstalled run (click -> new song heard)")
+    parser.add_argument("--seconds", type=float, default=30.0, help="seconds of play measured per run")
+    parser.add_argument("--stalls", default="40,120,250,400", help="ms the process is held every 2 s (idle machine)")
+    parser.add_argument("--loads", default="idle,1,2,build",
+                        help="beside the players: idle, busy loops per core (1, 2), build")
+    parser.add_argument("--no-audacious", action="store_true", help="leave Audacious out")
+    parser.add_argument("--no-clicks", action="store_true",
+                        help="no click (skip) -> new song heard after the unstalled runs")
     args = parser.parse_args()
     programs = args.program or [os.path.join(ROOT, "build", "ui", "Hollowdisk")]
     for program in programs:
         if not os.access(program, os.X_OK):
             sys.exit(f"stalls: no player at {program}")
-    stalls = [int(s) for s in args.stalls.split(",")]
-    loads = [int(s) for s in args.loads.split(",")]
-    cores = os.cpu_count() or 1
+    stalls = [int(s) for s in args.stalls.split(",") if s and int(s) > 0]
+    loads = [s for s in args.loads.split(",") if s]
+    for load in loads:
+        if load not in ("idle", "build") and not load.isdigit():
+            sys.exit(f"stalls: no load called {load}")
+    # Loads first, with the unstalled runs; then the stalls, on the idle machine.
+    cells = [(load, 0) for load in loads] + [("idle", stall) for stall in stalls]
+    clicks = not args.no_clicks
 
     state = tempfile.mkdtemp(prefix="hollow-stalls-")
+    underflows = None
     try:
+        os.environ["SERVICES_DBUS"] = "1"  # audtool and the player's remote control need a session bus
         env, _ = compare.start_services(state, False)
+        underflows = peers.Underflows(state, env)
         module = os.path.join(ROOT, "album", compare.harness.TRACK_FILES[0])
         renders = {}
-        if args.clicks:
+        if clicks:
             for song in set(compare.CLICK_SONGS):
                 renders[song] = compare.render_start(
                     os.path.join(ROOT, "album", compare.harness.TRACK_FILES[song - 1]), state)
         contenders = [("player", p, p) for p in programs] + [("openmpt123", None, "openmpt123")]
+        audacious = None
+        if not args.no_audacious:
+            audacious = peers.Audacious(state, env)
+            contenders.append(("audacious", None, "audacious"))
         results = {}
+        # Other work on the machine weighs on every row, "idle" too: say how much there was.
+        print(f"load average before: {os.getloadavg()[1]:.1f} over 5 min, {os.cpu_count()} cores", flush=True)
         for i in range(args.rounds):
-            for load in loads:
-                loops = busy_loops(load * cores)
-                try:
-                    for stall in stalls:
-                        for kind, program, name in contenders:
-                            r = run_once(kind, program, module, env, args.seconds, stall, renders,
-                                         args.clicks and stall == 0)
-                            results.setdefault((name, load, stall), []).append(r)
-                            print(f"round {i + 1} {name} load {load}/core stall {stall} ms: {r}", flush=True)
-                finally:
-                    for loop in loops:
-                        compare.end_process(loop)
-        print(f"\n{args.rounds} rounds of {args.seconds} s each, interleaved; silent runs > 5 ms"
-              f" (count, total ms) summed over the rounds; CPU and wake-ups medians")
-        for i, (_, _, name) in enumerate(contenders):
-            print(f"  [{i + 1}] {name}")
-        print(f"\n{'program':8s}{'loops/core':>11s}{'stall ms':>9s}{'gaps':>6s}{'gap ms':>9s}"
-              f"{'CPU ms/s':>10s}{'wake/s':>8s}{'click->heard ms':>17s}")
-        for load in loads:
-            for stall in stalls:
-                for i, (_, _, name) in enumerate(contenders):
-                    runs = [r for r in results.get((name, load, stall), []) if r]
-                    if not runs:
-                        print(f"[{i + 1}]{'':5s}{load:>11d}{stall:>9d}   no sound")
-                        continue
-                    changes = [c for r in runs for c in r.get("changes_ms", [])]
-                    click = f"{statistics.median(changes):.1f} ({len(changes)})" if changes else ""
-                    print(f"[{i + 1}]{'':5s}{load:>11d}{stall:>9d}{sum(r['gaps'] for r in runs):>6d}"
-                          f"{sum(r['gap_ms'] for r in runs):>9.0f}"
-                          f"{statistics.median(r['cpu_ms'] for r in runs):>10.1f}"
-                          f"{statistics.median(r['wakeups'] for r in runs):>8.1f}{click:>17s}")
+            for load, stall in cells:
+                with peers.Load(load, state):
+                    for kind, program, name in contenders:
+                        r = run_once(kind, program, module, env, args.seconds, stall, renders,
+                                     clicks and stall == 0, audacious, underflows)
+                        results.setdefault((name, load, stall), []).append(r)
+                        print(f"round {i + 1} {name} load {load} stall {stall} ms: {r}", flush=True)
+        print(f"load average after: {os.getloadavg()[1]:.1f} over 5 min", flush=True)
+        report(results, contenders, cells, args)
     finally:
+        if underflows:
+            underflows.close()
         compare.stop_services(state)
+
+
+def report(results, contenders, cells, args):
+    print(f"\n{args.rounds} rounds of {args.seconds:.0f} s each, interleaved; silent runs > 5 ms (count,"
+          " total ms) and underflows summed over the rounds; CPU and wake-ups medians; click (skip)"
+          " -> heard median (count located)")
+    for i, (_, _, name) in enumerate(contenders):
+        print(f"  [{i + 1}] {name}")
+    print(f"\n{'program':8s}{'load':>16s}{'stall ms':>9s}{'gaps':>6s}{'gap ms':>9s}{'underflows':>11s}"
+          f"{'CPU ms/s':>10s}{'wake/s':>8s}{'change->heard ms':>18s}")
+    for load, stall in cells:
+        for i, (_, _, name) in enumerate(contenders):
+            runs = [r for r in results.get((name, load, stall), []) if r]
+            title = peers.load_title(load)
+            if not runs:
+                print(f"[{i + 1}]{'':5s}{title:>16s}{stall:>9d}   no sound")
+                continue
+            changes = [c for r in runs for c in r.get("changes_ms", [])]
+            change = f"{statistics.median(changes):.1f} ({len(changes)})" if changes else ""
+            print(f"[{i + 1}]{'':5s}{title:>16s}{stall:>9d}{sum(r['gaps'] for r in runs):>6d}"
+                  f"{sum(r['gap_ms'] for r in runs):>9.0f}{sum(r['underflows'] for r in runs):>11d}"
+                  f"{statistics.median(r['cpu_ms'] for r in runs):>10.1f}"
+                  f"{statistics.median(r['wakeups'] for r in runs):>8.1f}{change:>18s}")
 
 
 if __name__ == "__main__":

@@ -2,7 +2,23 @@
 
 #include <string_view>
 
+#include "AudioOutput.h"
+
 namespace hollow {
+
+int SdlPeriodFrames(const char* driver) {
+    const std::string_view name = driver != nullptr ? driver : "";
+    if (name == "alsa") {
+        // SDL writes a period into a device buffer of two and waits for room: what the device
+        // holds is the cushion, one to two periods, about 90 to 190 ms here.
+        return 4 * AudioOutput::kPeriodFrames;
+    }
+    // PipeWire: SDL hands the graph a whole period each time it has drained the last, so a larger
+    // period makes callbacks rarer without ever holding more in hand, and the sound of a period
+    // then reaches the speaker at no one delay the meters could follow. JACK: the server's own
+    // period, which SDL takes whatever is asked. Dummy and disk: nothing to guard against.
+    return AudioOutput::kPeriodFrames;
+}
 
 std::int64_t EstimatedLatencyFrames(const char* driver, int periodFrames) {
     const std::string_view name = driver != nullptr ? driver : "";

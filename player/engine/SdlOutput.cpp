@@ -11,7 +11,7 @@ namespace {
 
 // A device that has taken sound and then asks for none for this long while it plays has lost its
 // server: SDL's PipeWire driver stops calling back without a word when the server goes. About
-// twenty periods, far beyond a busy machine's scheduling delays.
+// five of its deepest periods, far beyond a busy machine's scheduling delays.
 constexpr std::int64_t kDroughtNs = 500'000'000;
 // Before its first callback a device gets longer: a fresh PulseAudio null sink may hold a new
 // stream for about two seconds.
@@ -43,7 +43,7 @@ bool SdlOutput::Open(int rate, std::string* reason) {
     wanted.freq = rate;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 2;
-    wanted.samples = kPeriodFrames;
+    wanted.samples = static_cast<Uint16>(SdlPeriodFrames(sdl->GetCurrentAudioDriver()));
     wanted.callback = &SdlOutput::Callback;
     wanted.userdata = this;
     SDL_AudioSpec granted{};

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "AudioOutput.h"
 #include "SdlDriverLatency.h"
 
 namespace hollow {
@@ -11,6 +12,14 @@ TEST(SdlDriverLatency, LatencyDependsOnHowTheDriverBuffers) {
     EXPECT_EQ(EstimatedLatencyFrames("pipewire", 1024), 682);
     EXPECT_EQ(EstimatedLatencyFrames("alsa", 1024), 1024);
     EXPECT_EQ(EstimatedLatencyFrames(nullptr, 512), 512);
+}
+
+TEST(SdlDriverLatency, OnlyAlsaTakesADeeperPeriod) {
+    EXPECT_EQ(SdlPeriodFrames("alsa"), 4 * AudioOutput::kPeriodFrames);
+    for (const char* driver : {"pipewire", "jack", "pulseaudio", "dummy"}) {
+        EXPECT_EQ(SdlPeriodFrames(driver), AudioOutput::kPeriodFrames) << driver;
+    }
+    EXPECT_EQ(SdlPeriodFrames(nullptr), AudioOutput::kPeriodFrames);
 }
 
 }  // namespace
