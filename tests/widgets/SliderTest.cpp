@@ -279,4 +279,4 @@ class SliderTest : public QObject {
 };
 
 QTEST_MAIN(SliderTest)
-#include "tst_Slider.moc"
+#include "SliderTest.moc"
