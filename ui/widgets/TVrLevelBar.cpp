@@ -10,9 +10,7 @@ TVrLevelBar::TVrLevelBar(QWidget* parent) : TVrMeterControl(parent) {
 }
 
 int TVrLevelBar::clamped(int value) const {
-    // Raised to the minimum first, then lowered to the maximum: with an inverted range the
-    // maximum wins.
-    return std::min(std::max(value, minValue()), maxValue());
+    return vrmath::RaisedThenLowered(value, minValue(), maxValue());
 }
 
 void TVrLevelBar::setPosition(int value) {

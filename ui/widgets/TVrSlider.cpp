@@ -17,9 +17,8 @@ TVrSlider::TVrSlider(QWidget* parent) : TVrControl(parent), thumb_(SliderThumbPi
 }
 
 void TVrSlider::setPosition(int value) {
-    // Raised to the minimum first, then lowered to the maximum: with an inverted range the
-    // maximum wins and the thumb stands at the far end.
-    value = std::min(std::max(value, minValue_), maxValue_);
+    // With an inverted range the maximum wins and the thumb stands at the far end.
+    value = vrmath::RaisedThenLowered(value, minValue_, maxValue_);
     if (value == position_) {
         return;
     }
