@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "HandlerGuard.h"
+#include "StoreIfChanged.h"
 
 TSkinLabel::TSkinLabel(QWidget* parent) : QWidget(parent) {
     // Hover handlers must hear moves without a pressed button.
@@ -13,8 +14,7 @@ TSkinLabel::TSkinLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void TSkinLabel::setText(const QString& text) {
-    if (text != text_) {
-        text_ = text;
+    if (hollow::StoreIfChanged(text_, text)) {
         update();
         // The caption is the label's name to a screen reader; it changes only with the song.
         if (QAccessible::isActive()) {
@@ -25,8 +25,7 @@ void TSkinLabel::setText(const QString& text) {
 }
 
 void TSkinLabel::setFontColor(const QColor& color) {
-    if (color != fontColor_) {
-        fontColor_ = color;
+    if (hollow::StoreIfChanged(fontColor_, color)) {
         update();
     }
 }

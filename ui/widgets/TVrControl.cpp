@@ -51,24 +51,15 @@ QPaintEngine* TVrControl::paintEngine() const {
 }
 
 void TVrControl::setColor(const QColor& color) {
-    if (color != color_) {
-        color_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(color_, color);
 }
 
 void TVrControl::setOuterOutline(VrOutline outline) {
-    if (outline != outerOutline_) {
-        outerOutline_ = outline;
-        layoutChanged();
-    }
+    storeAndRelayout(outerOutline_, outline);
 }
 
 void TVrControl::setOutlineColor(const QColor& color) {
-    if (color != outlineColor_) {
-        outlineColor_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(outlineColor_, color);
 }
 
 void TVrControl::invalidate(const QRect& area) {

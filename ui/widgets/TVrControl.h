@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "StoreIfChanged.h"
+
 class OwnWindowWriter;
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
@@ -69,6 +71,21 @@ class TVrControl : public QWidget {
 
     // Size, outline or another setting that moves things changed: recompute and redraw all.
     virtual void layoutChanged() { invalidateAll(); }
+
+    // Setter bodies: store `value` and, only when it differs, redraw everything (a colour) or
+    // lay out again (a size, a count or anything layoutChanged looks up once).
+    template <typename T>
+    void storeAndRedraw(T& slot, std::type_identity_t<T> value) {
+        if (hollow::StoreIfChanged(slot, std::move(value))) {
+            invalidateAll();
+        }
+    }
+    template <typename T>
+    void storeAndRelayout(T& slot, std::type_identity_t<T> value) {
+        if (hollow::StoreIfChanged(slot, std::move(value))) {
+            layoutChanged();
+        }
+    }
 
     // Marks `area` stale and schedules its repaint.
     void invalidate(const QRect& area);

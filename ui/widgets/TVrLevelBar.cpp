@@ -31,17 +31,11 @@ void TVrLevelBar::setPosition(int value) {
 }
 
 void TVrLevelBar::setProgressStyle(VrProgressStyle style) {
-    if (style != style_) {
-        style_ = style;
-        invalidateAll();
-    }
+    storeAndRedraw(style_, style);
 }
 
 void TVrLevelBar::setOrientation(VrOrientation orientation) {
-    if (orientation != orientation_) {
-        orientation_ = orientation;
-        invalidateAll();
-    }
+    storeAndRedraw(orientation_, orientation);
 }
 
 void TVrLevelBar::layoutChanged() {

@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "StoreIfChanged.h"
+
 namespace {
 
 QFont DefaultLinkFont() {
@@ -31,36 +33,32 @@ TVrWebLabel::TVrWebLabel(QWidget* parent)
 }
 
 void TVrWebLabel::setCaption(const QString& caption) {
-    if (caption != caption_) {
-        caption_ = caption;
+    if (hollow::StoreIfChanged(caption_, caption)) {
         update();
     }
 }
 
+// Each look is redrawn only while it is the one shown.
 void TVrWebLabel::setFontAway(const QFont& font) {
-    fontAway_ = font;
-    if (!over_) {
+    if (hollow::StoreIfChanged(fontAway_, font) && !over_) {
         update();
     }
 }
 
 void TVrWebLabel::setColorAway(const QColor& color) {
-    colorAway_ = color;
-    if (!over_) {
+    if (hollow::StoreIfChanged(colorAway_, color) && !over_) {
         update();
     }
 }
 
 void TVrWebLabel::setFontOver(const QFont& font) {
-    fontOver_ = font;
-    if (over_) {
+    if (hollow::StoreIfChanged(fontOver_, font) && over_) {
         update();
     }
 }
 
 void TVrWebLabel::setColorOver(const QColor& color) {
-    colorOver_ = color;
-    if (over_) {
+    if (hollow::StoreIfChanged(colorOver_, color) && over_) {
         update();
     }
 }
@@ -70,8 +68,7 @@ void TVrWebLabel::setOpener(Opener opener) {
 }
 
 void TVrWebLabel::setOver(bool over) {
-    if (over != over_) {
-        over_ = over;
+    if (hollow::StoreIfChanged(over_, over)) {
         repaint();
     }
 }
