@@ -92,7 +92,14 @@ class TVrControl : public QWidget {
     void invalidateAll() { invalidate(rect()); }
 
     // Background and outline over `area`; subclasses usually start their compose with it.
-    void composeBackground(QImage& frame, const QRect& area) const;
+    void composeBackground(QImage& frame, const QRect& area) const {
+        composeBackground(frame, area, color_);
+    }
+    // The same with another background (a control that lets what lies beneath show).
+    void composeBackground(QImage& frame, const QRect& area, const QColor& background) const;
+    // The part of `area` within `width` pixels inside the edges of `outer`.
+    static void fillRing(QImage& frame, const QRect& area, const QRect& outer, int width,
+                         const QColor& color);
     static void fill(QImage& frame, const QRect& area, const QColor& color);
     // The same with the frame's own pixel value (premultiplied ARGB), for colours looked up once.
     static void fillPixel(QImage& frame, const QRect& area, QRgb pixel);

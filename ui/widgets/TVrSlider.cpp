@@ -162,27 +162,11 @@ void TVrSlider::updateCursor() {
 }
 
 void TVrSlider::compose(QImage& frame, const QRect& area) {
-    const QRect all = frame.rect();
-    if (solidFill_) {
-        fill(frame, area, color());
-    } else {
-        fill(frame, area, Qt::transparent);
-    }
-    if (outerOutline() == osOuter) {
-        const QRegion ring = QRegion(all).subtracted(all.adjusted(1, 1, -1, -1));
-        for (const QRect& r : ring) {
-            fill(frame, area & r, outlineColor());
-        }
-    }
-    const QRect outer =
-        all.adjusted(outlineWidth(), outlineWidth(), -outlineWidth(), -outlineWidth());
+    composeBackground(frame, area, solidFill_ ? color() : QColor(Qt::transparent));
+    const int outline = outlineWidth();
+    const QRect outer = frame.rect().adjusted(outline, outline, -outline, -outline);
+    fillRing(frame, area, outer, borderWidth_, borderColor_);
     const QRect track = outer.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
-    if (borderWidth_ > 0) {
-        const QRegion ring = QRegion(outer).subtracted(track);
-        for (const QRect& r : ring) {
-            fill(frame, area & r, borderColor_);
-        }
-    }
 
     // Marks left of the thumb's centre are lit.
     const int x = thumbX();
