@@ -58,25 +58,21 @@ void TSkinLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
 
+// Every press and release is the label's: none reaches the window beneath.
 void TSkinLabel::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
+    click_.press(event->button());
     event->accept();
 }
 
 void TSkinLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is not the start of another click.
-    pressed_ = false;
+    click_.forget();
     event->accept();
 }
 
 void TSkinLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton &&
-                         rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = false;
-    }
     event->accept();
-    if (clicked) {
+    if (click_.release(event->button(), rect().contains(event->position().toPoint()))) {
         click();
     }
 }

@@ -92,27 +92,16 @@ void TVrWebLabel::leaveEvent(QEvent* event) {
 }
 
 void TVrWebLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed_ = true;
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    // Other buttons are left to the window beneath.
+    event->setAccepted(click_.press(event->button()));
 }
 
 void TVrWebLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const bool wasPressed = leftPressed_;
-    leftPressed_ = false;
+    event->setAccepted(event->button() == Qt::LeftButton);
     // The pointer may have been dragged off while the button was held: then it is no click.
-    if (!wasPressed || !rect().contains(event->position().toPoint())) {
-        return;
+    if (click_.release(event->button(), rect().contains(event->position().toPoint()))) {
+        click();
     }
-    click();
 }
 
 void TVrWebLabel::click() {
