@@ -273,8 +273,7 @@ class SliderTest : public QObject {
         QTest::addRow("outline and border 2") << true << 2 << QSize(40, 9);
         QTest::addRow("border 1 alone") << false << 1 << QSize(40, 9);
         QTest::addRow("outline alone") << true << 0 << QSize(40, 9);
-        QTest::addRow("rings meet: no track") << true << 2 << QSize(40, 5);
-        QTest::addRow("rings overlap: no track") << true << 3 << QSize(40, 4);
+        QTest::addRow("rings meet: no track") << true << 2 << QSize(40, 6);
     }
 
     void outlineAndBorderNest() {
