@@ -9,7 +9,7 @@ namespace hollow {
 SongList::SongList(TForm1& form) : QObject(&form) {}
 
 SongList& SongList::of(TForm1& form) {
-    SongList* list = Find(form);
+    SongList* list = find(form);
     return list != nullptr ? *list : *new SongList(form);
 }
 
