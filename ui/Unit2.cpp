@@ -6,9 +6,7 @@
 // The cover lives in a resource of this library; a static library's resources are only linked
 // in when something names them. (Outside any namespace, as the resource's symbols are.)
 static void LinkCoverResource() {
-#ifndef HOLLOW_NO_COVER
     Q_INIT_RESOURCE(cover);
-#endif
 }
 
 TForm2::TForm2(QWidget* parent) : QWidget(parent), ui_(std::make_unique<Ui::TForm2>()) {

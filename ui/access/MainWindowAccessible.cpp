@@ -7,7 +7,7 @@ namespace hollow {
 
 MainWindowAccessible::MainWindowAccessible(TForm1* form)
     : QAccessibleWidget(form, QAccessible::Window) {
-    SongList::Of(*form);
+    SongList::of(*form);
 }
 
 QVector<QObject*> MainWindowAccessible::Controls() const {
@@ -16,7 +16,7 @@ QVector<QObject*> MainWindowAccessible::Controls() const {
     // technology may still ask what is left.
     QVector<QObject*> controls;
     QWidget* form = widget();
-    if (SongList* list = SongList::Find(*form)) {
+    if (SongList* list = SongList::find(*form)) {
         controls << list;
     }
     for (const char* name :

@@ -46,11 +46,11 @@ QStringList SkinLabelAccessible::keyBindingsForAction(const QString&) const {
 
 TitleItemAccessible::TitleItemAccessible(TSkinLabel* label, TForm1* form, int title)
     : SkinLabelAccessible(label, QAccessible::ListItem), form_(form), title_(title) {
-    SongList::Of(*form);
+    SongList::of(*form);
 }
 
 QAccessibleInterface* TitleItemAccessible::parent() const {
-    SongList* list = form_.isNull() ? nullptr : SongList::Find(*form_);
+    SongList* list = form_.isNull() ? nullptr : SongList::find(*form_);
     return list != nullptr ? QAccessible::queryAccessibleInterface(list) : nullptr;
 }
 

@@ -8,12 +8,12 @@ namespace hollow {
 
 SongList::SongList(TForm1& form) : QObject(&form) {}
 
-SongList& SongList::Of(TForm1& form) {
-    SongList* list = Find(form);
+SongList& SongList::of(TForm1& form) {
+    SongList* list = find(form);
     return list != nullptr ? *list : *new SongList(form);
 }
 
-SongList* SongList::Find(QObject& form) {
+SongList* SongList::find(QObject& form) {
     return form.findChild<SongList*>(QString(), Qt::FindDirectChildrenOnly);
 }
 

@@ -16,9 +16,9 @@ class SongList : public QObject {
   public:
     // The window's list, made if there is none yet. Only while the window is whole: interfaces
     // of the window and its titles make it as they are built.
-    static SongList& Of(TForm1& form);
+    static SongList& of(TForm1& form);
     // The window's list if it has one; null once the window is being taken down.
-    static SongList* Find(QObject& form);
+    static SongList* find(QObject& form);
 
     TForm1& form() const;
     // Title label n (1..10), found by its layout name; null once it is gone.

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "HandlerGuard.h"
+#include "StoreIfChanged.h"
 
 TSkinLabel::TSkinLabel(QWidget* parent) : QWidget(parent) {
     // Hover handlers must hear moves without a pressed button.
@@ -13,8 +14,7 @@ TSkinLabel::TSkinLabel(QWidget* parent) : QWidget(parent) {
 }
 
 void TSkinLabel::setText(const QString& text) {
-    if (text != text_) {
-        text_ = text;
+    if (hollow::StoreIfChanged(text_, text)) {
         update();
         // The caption is the label's name to a screen reader; it changes only with the song.
         if (QAccessible::isActive()) {
@@ -25,8 +25,7 @@ void TSkinLabel::setText(const QString& text) {
 }
 
 void TSkinLabel::setFontColor(const QColor& color) {
-    if (color != fontColor_) {
-        fontColor_ = color;
+    if (hollow::StoreIfChanged(fontColor_, color)) {
         update();
     }
 }
@@ -59,25 +58,21 @@ void TSkinLabel::paintEvent(QPaintEvent*) {
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text_);
 }
 
+// Every press and release is the label's: none reaches the window beneath.
 void TSkinLabel::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton;
+    click_.press(event->button());
     event->accept();
 }
 
 void TSkinLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     // The second press of a double click is not the start of another click.
-    pressed_ = false;
+    click_.forget();
     event->accept();
 }
 
 void TSkinLabel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool clicked = pressed_ && event->button() == Qt::LeftButton &&
-                         rect().contains(event->position().toPoint());
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = false;
-    }
     event->accept();
-    if (clicked) {
+    if (click_.release(event->button(), rect().contains(event->position().toPoint()))) {
         click();
     }
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "LeftClick.h"
+
 // A text label laid over the skin: no background of its own, its caption centred across and up
 // and down in its fixed rectangle, drawn in its own font and colour. The whole rectangle is the
 // label for the pointer, not only the text. A click is a left press and release inside it.
@@ -49,5 +51,5 @@ class TSkinLabel : public QWidget {
     QString text_;
     QColor fontColor_{Qt::black};
     int fontHeight_ = -11;
-    bool pressed_ = false;
+    LeftClick click_;
 };

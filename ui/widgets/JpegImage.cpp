@@ -28,7 +28,7 @@ void JpegImage::setPicture(const QString& file) {
     update();
 }
 
-void JpegImage::DecodeOnce() {
+void JpegImage::decodeOnce() {
     if (decodeTried_ || !jpeg_) {
         return;
     }
@@ -45,7 +45,7 @@ void JpegImage::DecodeOnce() {
 }
 
 void JpegImage::paintEvent(QPaintEvent*) {
-    DecodeOnce();
+    decodeOnce();
     if (decoded_.isNull()) {
         return;
     }

@@ -38,7 +38,7 @@ class JpegImage : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void DecodeOnce();
+    void decodeOnce();
 
     QString picture_;
     std::unique_ptr<JpegPicture> jpeg_;

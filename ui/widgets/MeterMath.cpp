@@ -54,6 +54,11 @@ int ZoneOf(int index, int count, int percent1, int percent2) {
     return 2;
 }
 
+int RaisedThenLowered(int value, int low, int high) {
+    // Not std::clamp, which needs low <= high.
+    return std::min(std::max(value, low), high);
+}
+
 int RampChannel(int from, int to, int step, int steps) {
     if (steps <= 0) {
         return to;

@@ -24,6 +24,9 @@ int SegmentsAlong(int length, int tick, int gap);
 // zone 1.
 int ZoneOf(int index, int count, int percent1, int percent2);
 
+// `value` raised to `low`, then lowered to `high`: with an inverted range `high` wins.
+int RaisedThenLowered(int value, int low, int high);
+
 // One channel of a linear ramp: from + (to - from) * step / steps, truncated.
 int RampChannel(int from, int to, int step, int steps);
 

@@ -51,24 +51,15 @@ QPaintEngine* TVrControl::paintEngine() const {
 }
 
 void TVrControl::setColor(const QColor& color) {
-    if (color != color_) {
-        color_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(color_, color);
 }
 
 void TVrControl::setOuterOutline(VrOutline outline) {
-    if (outline != outerOutline_) {
-        outerOutline_ = outline;
-        layoutChanged();
-    }
+    storeAndRelayout(outerOutline_, outline);
 }
 
 void TVrControl::setOutlineColor(const QColor& color) {
-    if (color != outlineColor_) {
-        outlineColor_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(outlineColor_, color);
 }
 
 void TVrControl::invalidate(const QRect& area) {
@@ -142,15 +133,26 @@ void TVrControl::fillPixel(QImage& frame, const QRect& area, QRgb pixel) {
     }
 }
 
-void TVrControl::composeBackground(QImage& frame, const QRect& area) const {
-    fill(frame, area, color_);
-    if (outerOutline_ == osOuter) {
-        const QRect r = frame.rect();
-        fill(frame, area & QRect(r.left(), r.top(), r.width(), 1), outlineColor_);
-        fill(frame, area & QRect(r.left(), r.bottom(), r.width(), 1), outlineColor_);
-        fill(frame, area & QRect(r.left(), r.top(), 1, r.height()), outlineColor_);
-        fill(frame, area & QRect(r.right(), r.top(), 1, r.height()), outlineColor_);
+void TVrControl::composeBackground(QImage& frame, const QRect& area,
+                                   const QColor& background) const {
+    fill(frame, area, background);
+    fillRing(frame, area, frame.rect(), outlineWidth(), outlineColor_);
+}
+
+void TVrControl::fillRing(QImage& frame, const QRect& area, const QRect& outer, int width,
+                          const QColor& color) {
+    if (width <= 0) {
+        return;
     }
+    // Four edge strips; where they meet or, in a narrow rectangle, overlap, they cover the same
+    // pixels with the same colour.
+    const QRect within = area & outer;
+    fill(frame, within & QRect(outer.left(), outer.top(), outer.width(), width), color);
+    fill(frame, within & QRect(outer.left(), outer.bottom() - width + 1, outer.width(), width),
+         color);
+    fill(frame, within & QRect(outer.left(), outer.top(), width, outer.height()), color);
+    fill(frame, within & QRect(outer.right() - width + 1, outer.top(), width, outer.height()),
+         color);
 }
 
 void TVrControl::ensureFrame() {

@@ -9,6 +9,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "StoreIfChanged.h"
+
 class OwnWindowWriter;
 
 // Shared base of the meter-style widgets (level bar, spectrum, slider).
@@ -70,12 +72,34 @@ class TVrControl : public QWidget {
     // Size, outline or another setting that moves things changed: recompute and redraw all.
     virtual void layoutChanged() { invalidateAll(); }
 
+    // Setter bodies: store `value` and, only when it differs, redraw everything (a colour) or
+    // lay out again (a size, a count or anything layoutChanged looks up once).
+    template <typename T>
+    void storeAndRedraw(T& slot, std::type_identity_t<T> value) {
+        if (hollow::StoreIfChanged(slot, std::move(value))) {
+            invalidateAll();
+        }
+    }
+    template <typename T>
+    void storeAndRelayout(T& slot, std::type_identity_t<T> value) {
+        if (hollow::StoreIfChanged(slot, std::move(value))) {
+            layoutChanged();
+        }
+    }
+
     // Marks `area` stale and schedules its repaint.
     void invalidate(const QRect& area);
     void invalidateAll() { invalidate(rect()); }
 
     // Background and outline over `area`; subclasses usually start their compose with it.
-    void composeBackground(QImage& frame, const QRect& area) const;
+    void composeBackground(QImage& frame, const QRect& area) const {
+        composeBackground(frame, area, color_);
+    }
+    // The same with another background (a control that lets what lies beneath show).
+    void composeBackground(QImage& frame, const QRect& area, const QColor& background) const;
+    // The part of `area` within `width` pixels inside the edges of `outer`.
+    static void fillRing(QImage& frame, const QRect& area, const QRect& outer, int width,
+                         const QColor& color);
     static void fill(QImage& frame, const QRect& area, const QColor& color);
     // The same with the frame's own pixel value (premultiplied ARGB), for colours looked up once.
     static void fillPixel(QImage& frame, const QRect& area, QRgb pixel);

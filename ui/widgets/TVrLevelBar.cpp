@@ -10,9 +10,7 @@ TVrLevelBar::TVrLevelBar(QWidget* parent) : TVrMeterControl(parent) {
 }
 
 int TVrLevelBar::clamped(int value) const {
-    // Raised to the minimum first, then lowered to the maximum: with an inverted range the
-    // maximum wins.
-    return std::min(std::max(value, minValue()), maxValue());
+    return vrmath::RaisedThenLowered(value, minValue(), maxValue());
 }
 
 void TVrLevelBar::setPosition(int value) {
@@ -33,17 +31,11 @@ void TVrLevelBar::setPosition(int value) {
 }
 
 void TVrLevelBar::setProgressStyle(VrProgressStyle style) {
-    if (style != style_) {
-        style_ = style;
-        invalidateAll();
-    }
+    storeAndRedraw(style_, style);
 }
 
 void TVrLevelBar::setOrientation(VrOrientation orientation) {
-    if (orientation != orientation_) {
-        orientation_ = orientation;
-        invalidateAll();
-    }
+    storeAndRedraw(orientation_, orientation);
 }
 
 void TVrLevelBar::layoutChanged() {

@@ -5,47 +5,25 @@
 TVrMeterControl::TVrMeterControl(QWidget* parent) : TVrControl(parent) {}
 
 void TVrMeterControl::setMinValue(int value) {
-    if (value != minValue_) {
-        minValue_ = value;
-        layoutChanged();
-    }
+    storeAndRelayout(minValue_, value);
 }
-
 void TVrMeterControl::setMaxValue(int value) {
-    if (value != maxValue_) {
-        maxValue_ = value;
-        layoutChanged();
-    }
+    storeAndRelayout(maxValue_, value);
 }
-
-void TVrMeterControl::setZoneColor(QColor& slot, const QColor& color) {
-    if (slot != color) {
-        slot = color;
-        layoutChanged();
-    }
-}
-
-void TVrMeterControl::setLayoutInt(int& slot, int value) {
-    if (slot != value) {
-        slot = value;
-        layoutChanged();
-    }
-}
-
 void TVrMeterControl::setPercent1(int percent) {
-    setLayoutInt(percent1_, percent);
+    storeAndRelayout(percent1_, percent);
 }
 void TVrMeterControl::setPercent2(int percent) {
-    setLayoutInt(percent2_, percent);
+    storeAndRelayout(percent2_, percent);
 }
 void TVrMeterControl::setTickHeight(int pixels) {
-    setLayoutInt(tickHeight_, std::max(pixels, 1));
+    storeAndRelayout(tickHeight_, std::max(pixels, 1));
 }
 void TVrMeterControl::setSpacing(int pixels) {
-    setLayoutInt(spacing_, std::max(pixels, 0));
+    storeAndRelayout(spacing_, std::max(pixels, 0));
 }
 void TVrMeterControl::setInnerSpace(int pixels) {
-    setLayoutInt(innerSpace_, std::max(pixels, 0));
+    storeAndRelayout(innerSpace_, std::max(pixels, 0));
 }
 
 QRect TVrMeterControl::contentRect() const {

@@ -34,17 +34,17 @@ class TVrMeterControl : public TVrControl {
     void setMaxValue(int value);
 
     QColor palette1Low() const { return zoneLow_[0]; }
-    void setPalette1Low(const QColor& c) { setZoneColor(zoneLow_[0], c); }
+    void setPalette1Low(const QColor& c) { storeAndRelayout(zoneLow_[0], c); }
     QColor palette1High() const { return zoneHigh_[0]; }
-    void setPalette1High(const QColor& c) { setZoneColor(zoneHigh_[0], c); }
+    void setPalette1High(const QColor& c) { storeAndRelayout(zoneHigh_[0], c); }
     QColor palette2Low() const { return zoneLow_[1]; }
-    void setPalette2Low(const QColor& c) { setZoneColor(zoneLow_[1], c); }
+    void setPalette2Low(const QColor& c) { storeAndRelayout(zoneLow_[1], c); }
     QColor palette2High() const { return zoneHigh_[1]; }
-    void setPalette2High(const QColor& c) { setZoneColor(zoneHigh_[1], c); }
+    void setPalette2High(const QColor& c) { storeAndRelayout(zoneHigh_[1], c); }
     QColor palette3Low() const { return zoneLow_[2]; }
-    void setPalette3Low(const QColor& c) { setZoneColor(zoneLow_[2], c); }
+    void setPalette3Low(const QColor& c) { storeAndRelayout(zoneLow_[2], c); }
     QColor palette3High() const { return zoneHigh_[2]; }
-    void setPalette3High(const QColor& c) { setZoneColor(zoneHigh_[2], c); }
+    void setPalette3High(const QColor& c) { storeAndRelayout(zoneHigh_[2], c); }
 
     int percent1() const { return percent1_; }
     void setPercent1(int percent);
@@ -69,9 +69,6 @@ class TVrMeterControl : public TVrControl {
     const QColor& zoneHigh(int zone) const { return zoneHigh_[zone]; }
 
   private:
-    void setZoneColor(QColor& slot, const QColor& color);
-    void setLayoutInt(int& slot, int value);
-
     int minValue_ = 0;
     int maxValue_ = 100;
     QColor zoneLow_[3] = {Qt::black, Qt::black, Qt::black};

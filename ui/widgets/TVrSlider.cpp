@@ -17,9 +17,8 @@ TVrSlider::TVrSlider(QWidget* parent) : TVrControl(parent), thumb_(SliderThumbPi
 }
 
 void TVrSlider::setPosition(int value) {
-    // Raised to the minimum first, then lowered to the maximum: with an inverted range the
-    // maximum wins and the thumb stands at the far end.
-    value = std::min(std::max(value, minValue_), maxValue_);
+    // With an inverted range the maximum wins and the thumb stands at the far end.
+    value = vrmath::RaisedThenLowered(value, minValue_, maxValue_);
     if (value == position_) {
         return;
     }
@@ -29,10 +28,9 @@ void TVrSlider::setPosition(int value) {
 }
 
 void TVrSlider::setMinValue(int value) {
-    if (value == minValue_) {
+    if (!hollow::StoreIfChanged(minValue_, value)) {
         return;
     }
-    minValue_ = value;
     if (position_ < minValue_) {
         setPosition(position_);
     }
@@ -40,10 +38,9 @@ void TVrSlider::setMinValue(int value) {
 }
 
 void TVrSlider::setMaxValue(int value) {
-    if (value == maxValue_) {
+    if (!hollow::StoreIfChanged(maxValue_, value)) {
         return;
     }
-    maxValue_ = value;
     // Only a maximum below the position moves it; raising the maximum leaves it alone.
     if (maxValue_ < position_) {
         setPosition(maxValue_);
@@ -63,11 +60,7 @@ void TVrSlider::tellValueChanged() {
 }
 
 void TVrSlider::setThumbStates(int states) {
-    states = std::max(states, 1);
-    if (states != thumbStates_) {
-        thumbStates_ = states;
-        layoutChanged();
-    }
+    storeAndRelayout(thumbStates_, std::max(states, 1));
 }
 
 void TVrSlider::setOptions(VrSliderOptions options) {
@@ -76,64 +69,37 @@ void TVrSlider::setOptions(VrSliderOptions options) {
 }
 
 void TVrSlider::setBorderWidth(int pixels) {
-    pixels = std::max(pixels, 0);
-    if (pixels != borderWidth_) {
-        borderWidth_ = pixels;
-        layoutChanged();
-    }
+    storeAndRelayout(borderWidth_, std::max(pixels, 0));
 }
 
 void TVrSlider::setBorderColor(const QColor& color) {
-    if (color != borderColor_) {
-        borderColor_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(borderColor_, color);
 }
 
 void TVrSlider::setTickWidth(int pixels) {
-    pixels = std::max(pixels, 1);
-    if (pixels != tickWidth_) {
-        tickWidth_ = pixels;
-        invalidateAll();
-    }
+    storeAndRedraw(tickWidth_, std::max(pixels, 1));
 }
 
 void TVrSlider::setSpacing(int pixels) {
-    pixels = std::max(pixels, 0);
-    if (pixels != spacing_) {
-        spacing_ = pixels;
-        invalidateAll();
-    }
+    storeAndRedraw(spacing_, std::max(pixels, 0));
 }
 
 void TVrSlider::setPaletteLow(const QColor& color) {
-    if (color != paletteLow_) {
-        paletteLow_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(paletteLow_, color);
 }
 
 void TVrSlider::setPaletteHigh(const QColor& color) {
-    if (color != paletteHigh_) {
-        paletteHigh_ = color;
-        invalidateAll();
-    }
+    storeAndRedraw(paletteHigh_, color);
 }
 
 void TVrSlider::setSolidFill(bool solid) {
-    if (solid != solidFill_) {
-        solidFill_ = solid;
-        // Without the fill, what lies beneath must be painted first.
-        setAttribute(Qt::WA_OpaquePaintEvent, solidFill_);
-        invalidateAll();
-    }
+    // Without the fill, what lies beneath must be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent, solid);
+    storeAndRedraw(solidFill_, solid);
 }
 
 void TVrSlider::setThumbIndent(int pixels) {
-    if (pixels != thumbIndent_) {
-        thumbIndent_ = pixels;
-        layoutChanged();
-    }
+    storeAndRelayout(thumbIndent_, pixels);
 }
 
 void TVrSlider::setThumb(const QImage& picture) {
@@ -196,27 +162,11 @@ void TVrSlider::updateCursor() {
 }
 
 void TVrSlider::compose(QImage& frame, const QRect& area) {
-    const QRect all = frame.rect();
-    if (solidFill_) {
-        fill(frame, area, color());
-    } else {
-        fill(frame, area, Qt::transparent);
-    }
-    if (outerOutline() == osOuter) {
-        const QRegion ring = QRegion(all).subtracted(all.adjusted(1, 1, -1, -1));
-        for (const QRect& r : ring) {
-            fill(frame, area & r, outlineColor());
-        }
-    }
-    const QRect outer =
-        all.adjusted(outlineWidth(), outlineWidth(), -outlineWidth(), -outlineWidth());
+    composeBackground(frame, area, solidFill_ ? color() : QColor(Qt::transparent));
+    const int outline = outlineWidth();
+    const QRect outer = frame.rect().adjusted(outline, outline, -outline, -outline);
+    fillRing(frame, area, outer, borderWidth_, borderColor_);
     const QRect track = outer.adjusted(borderWidth_, borderWidth_, -borderWidth_, -borderWidth_);
-    if (borderWidth_ > 0) {
-        const QRegion ring = QRegion(outer).subtracted(track);
-        for (const QRect& r : ring) {
-            fill(frame, area & r, borderColor_);
-        }
-    }
 
     // Marks left of the thumb's centre are lit.
     const int x = thumbX();

@@ -53,45 +53,27 @@ void TVrSpectrum::setColumns(int count) {
 }
 
 void TVrSpectrum::setBarWidth(int pixels) {
-    if (pixels != barWidth_) {
-        barWidth_ = std::max(pixels, 1);
-        layoutChanged();
-    }
+    storeAndRelayout(barWidth_, std::max(pixels, 1));
 }
 
 void TVrSpectrum::setBarSpacing(int pixels) {
-    if (pixels != barSpacing_) {
-        barSpacing_ = std::max(pixels, 0);
-        layoutChanged();
-    }
+    storeAndRelayout(barSpacing_, std::max(pixels, 0));
 }
 
 void TVrSpectrum::setMarkerColor(const QColor& color) {
-    if (color != markerColor_) {
-        markerColor_ = color;
-        layoutChanged();
-    }
+    storeAndRelayout(markerColor_, color);
 }
 
 void TVrSpectrum::setMarkerVisible(bool visible) {
-    if (visible != markerVisible_) {
-        markerVisible_ = visible;
-        layoutChanged();
-    }
+    storeAndRelayout(markerVisible_, visible);
 }
 
 void TVrSpectrum::setShowInactive(bool show) {
-    if (show != showInactive_) {
-        showInactive_ = show;
-        layoutChanged();
-    }
+    storeAndRelayout(showInactive_, show);
 }
 
 void TVrSpectrum::setPlainColors(bool plain) {
-    if (plain != plainColors_) {
-        plainColors_ = plain;
-        layoutChanged();
-    }
+    storeAndRelayout(plainColors_, plain);
 }
 
 void TVrSpectrum::layoutChanged() {

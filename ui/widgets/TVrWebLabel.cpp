@@ -5,6 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "StoreIfChanged.h"
+
 namespace {
 
 QFont DefaultLinkFont() {
@@ -31,36 +33,32 @@ TVrWebLabel::TVrWebLabel(QWidget* parent)
 }
 
 void TVrWebLabel::setCaption(const QString& caption) {
-    if (caption != caption_) {
-        caption_ = caption;
+    if (hollow::StoreIfChanged(caption_, caption)) {
         update();
     }
 }
 
+// Each look is redrawn only while it is the one shown.
 void TVrWebLabel::setFontAway(const QFont& font) {
-    fontAway_ = font;
-    if (!over_) {
+    if (hollow::StoreIfChanged(fontAway_, font) && !over_) {
         update();
     }
 }
 
 void TVrWebLabel::setColorAway(const QColor& color) {
-    colorAway_ = color;
-    if (!over_) {
+    if (hollow::StoreIfChanged(colorAway_, color) && !over_) {
         update();
     }
 }
 
 void TVrWebLabel::setFontOver(const QFont& font) {
-    fontOver_ = font;
-    if (over_) {
+    if (hollow::StoreIfChanged(fontOver_, font) && over_) {
         update();
     }
 }
 
 void TVrWebLabel::setColorOver(const QColor& color) {
-    colorOver_ = color;
-    if (over_) {
+    if (hollow::StoreIfChanged(colorOver_, color) && over_) {
         update();
     }
 }
@@ -70,8 +68,7 @@ void TVrWebLabel::setOpener(Opener opener) {
 }
 
 void TVrWebLabel::setOver(bool over) {
-    if (over != over_) {
-        over_ = over;
+    if (hollow::StoreIfChanged(over_, over)) {
         repaint();
     }
 }
@@ -95,27 +92,16 @@ void TVrWebLabel::leaveEvent(QEvent* event) {
 }
 
 void TVrWebLabel::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) {
-        leftPressed_ = true;
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    // Other buttons are left to the window beneath.
+    event->setAccepted(click_.press(event->button()));
 }
 
 void TVrWebLabel::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    const bool wasPressed = leftPressed_;
-    leftPressed_ = false;
+    event->setAccepted(event->button() == Qt::LeftButton);
     // The pointer may have been dragged off while the button was held: then it is no click.
-    if (!wasPressed || !rect().contains(event->position().toPoint())) {
-        return;
+    if (click_.release(event->button(), rect().contains(event->position().toPoint()))) {
+        click();
     }
-    click();
 }
 
 void TVrWebLabel::click() {

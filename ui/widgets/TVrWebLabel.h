@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "LeftClick.h"
+
 // A transparent link label. The caption is centred across the label's width, broken at word
 // boundaries from the top edge, tabs expanded. It is drawn in FontAway / ColorAway, and in
 // FontOver / ColorOver while the pointer is over it. Releasing the left button over it opens
@@ -74,6 +76,6 @@ class TVrWebLabel : public QWidget {
     QFont fontOver_;
     QColor colorOver_{0, 255, 0};
     bool over_ = false;
-    bool leftPressed_ = false;
+    LeftClick click_;
     Opener opener_;
 };

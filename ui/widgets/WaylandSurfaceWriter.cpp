@@ -88,7 +88,7 @@ std::unique_ptr<WaylandSurfaceWriter> WaylandSurfaceWriter::For(QWidget& widget)
         return nullptr;
     }
     std::unique_ptr<WaylandSurfaceWriter> writer(new WaylandSurfaceWriter(connection, widget));
-    if (!writer->ensureBuffers(widget.size())) {
+    if (!writer->EnsureBuffers(widget.size())) {
         return nullptr;
     }
     return writer;
@@ -99,10 +99,10 @@ WaylandSurfaceWriter::WaylandSurfaceWriter(std::shared_ptr<Connection> connectio
     : connection_(std::move(connection)), widget_(widget) {}
 
 WaylandSurfaceWriter::~WaylandSurfaceWriter() {
-    releaseBuffers();
+    ReleaseBuffers();
 }
 
-void WaylandSurfaceWriter::releaseBuffers() {
+void WaylandSurfaceWriter::ReleaseBuffers() {
     for (Buffer& b : buffers_) {
         if (b.buffer != nullptr) {
             wl_buffer_destroy(b.buffer);
@@ -116,11 +116,11 @@ void WaylandSurfaceWriter::releaseBuffers() {
     size_ = QSize();
 }
 
-bool WaylandSurfaceWriter::ensureBuffers(QSize size) {
+bool WaylandSurfaceWriter::EnsureBuffers(QSize size) {
     if (size == size_) {
         return true;
     }
-    releaseBuffers();
+    ReleaseBuffers();
     if (size.isEmpty()) {
         return false;
     }
@@ -170,7 +170,7 @@ void WaylandSurfaceWriter::Put(const QImage& picture, const QRect& area) {
                                   "surface", window))
                         : nullptr;
     if (surface == nullptr || picture.format() != QImage::Format_RGB32 ||
-        !ensureBuffers(picture.size())) {
+        !EnsureBuffers(picture.size())) {
         return;
     }
     // Releases the compositor sent since the last write.

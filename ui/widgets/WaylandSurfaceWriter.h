@@ -53,8 +53,8 @@ class WaylandSurfaceWriter final : public OwnWindowWriter {
     WaylandSurfaceWriter(std::shared_ptr<Connection> connection, const QWidget& widget);
 
     // Buffers of `size`, made anew when the size changes. False if shared memory fails.
-    bool ensureBuffers(QSize size);
-    void releaseBuffers();
+    bool EnsureBuffers(QSize size);
+    void ReleaseBuffers();
 
     std::shared_ptr<Connection> connection_;
     // Its surface is looked up on every write: should Qt make the window anew, writes follow it.

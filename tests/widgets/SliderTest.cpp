@@ -1,4 +1,5 @@
 #include <QTest>
+#include <algorithm>
 
 #include "MeterMath.h"
 #include "PaintProbe.h"
@@ -262,6 +263,47 @@ class SliderTest : public QObject {
         QCOMPARE(image.pixelColor(58, 4), QColor(Qt::blue));  // transparent thumb column
     }
 
+    // Outline outside, border inside it, track within both; where the rings meet across a narrow
+    // slider they leave no track. The thumb is all black (transparent) and the marks are in the
+    // track's colour, so the rings alone tell the picture apart.
+    void outlineAndBorderNest_data() {
+        QTest::addColumn<bool>("outline");
+        QTest::addColumn<int>("border");
+        QTest::addColumn<QSize>("size");
+        QTest::addRow("outline and border 2") << true << 2 << QSize(40, 9);
+        QTest::addRow("border 1 alone") << false << 1 << QSize(40, 9);
+        QTest::addRow("outline alone") << true << 0 << QSize(40, 9);
+        QTest::addRow("rings meet: no track") << true << 2 << QSize(40, 6);
+    }
+
+    void outlineAndBorderNest() {
+        QFETCH(bool, outline);
+        QFETCH(int, border);
+        QFETCH(QSize, size);
+        TVrSlider slider;
+        QImage blackThumb(4, 4, QImage::Format_ARGB32);
+        blackThumb.fill(Qt::black);
+        slider.setThumb(blackThumb);
+        slider.setColor(kLime);
+        slider.setPaletteLow(kLime);
+        slider.setPaletteHigh(kLime);
+        slider.setOutlineColor(kRed);
+        slider.setBorderColor(kYellow);
+        slider.setOuterOutline(outline ? TVrSlider::osOuter : TVrSlider::osNone);
+        slider.setBorderWidth(border);
+        slider.resize(size);
+        const QImage image = RenderAtUnitScale(slider);
+        const int outlineWidth = outline ? 1 : 0;
+        const QString mismatch = FirstPixelMismatch(image, [&](int x, int y) {
+            const int fromEdge = std::min({x, y, size.width() - 1 - x, size.height() - 1 - y});
+            if (fromEdge < outlineWidth) {
+                return kRed;
+            }
+            return fromEdge < outlineWidth + border ? kYellow : kLime;
+        });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
     void doubleDensityIsSharp() {
         TVrSlider slider;
         SetUpAsInWindow(slider);
@@ -279,4 +321,4 @@ class SliderTest : public QObject {
 };
 
 QTEST_MAIN(SliderTest)
-#include "tst_Slider.moc"
+#include "SliderTest.moc"

@@ -166,4 +166,4 @@ class OwnWindowTest : public QObject {
 };
 
 QTEST_MAIN(OwnWindowTest)
-#include "tst_OwnWindow.moc"
+#include "OwnWindowTest.moc"

@@ -177,4 +177,4 @@ class WebLabelTest : public QObject {
 };
 
 QTEST_MAIN(WebLabelTest)
-#include "tst_WebLabel.moc"
+#include "WebLabelTest.moc"

@@ -235,4 +235,4 @@ class LevelBarTest : public QObject {
 };
 
 QTEST_MAIN(LevelBarTest)
-#include "tst_LevelBar.moc"
+#include "LevelBarTest.moc"

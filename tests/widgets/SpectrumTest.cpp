@@ -338,4 +338,4 @@ class SpectrumTest : public QObject {
 };
 
 QTEST_MAIN(SpectrumTest)
-#include "tst_Spectrum.moc"
+#include "SpectrumTest.moc"
