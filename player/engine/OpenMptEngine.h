@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeardClock.h"
@@ -39,6 +40,14 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
   public:
     OpenMptEngine();
     ~OpenMptEngine() override;
+    OpenMptEngine(const OpenMptEngine&) = delete;
+    OpenMptEngine& operator=(const OpenMptEngine&) = delete;
+
+    // Opens the default output at the output rate on a thread of its own, at once: a sound
+    // server takes tens of milliseconds to answer, which the program spends starting its
+    // toolkit instead. The next Init waits for that opening and answers with it. Called at most
+    // once, before any other call; from Init's answer on the engine has one caller again.
+    void StartOutputEarly();
 
     std::uint32_t Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
                        std::uintptr_t window) override;
@@ -89,6 +98,10 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     // Worker: destroys freed songs the audio thread has let go of.
     void DisposeRetired();
     void FadeOutAndWait();
+    // Opens the output and starts the worker; Init's answer.
+    std::uint32_t Open(std::int32_t device, std::uint32_t freq);
+    // Waits for the early opening, if one was started; true when it has answered Init's ask.
+    bool TakeEarlyOpening(std::int32_t device, std::uint32_t freq, std::uint32_t* answer);
 
     int rate_ = kOutputRate;
     bool initialised_ = false;
@@ -105,6 +118,8 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     MusicHandle nextHandle_ = 1;
     std::int64_t retryAtNs_ = 0;     // worker only
     std::int64_t retryDelayNs_ = 0;  // worker only
+    std::thread earlyOpening_;
+    std::uint32_t earlyAnswer_ = 0;  // read once earlyOpening_ has been joined
     UpkeepWorker worker_;            // last, so it stops before anything it touches goes
 };
 
