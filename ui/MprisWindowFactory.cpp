@@ -6,40 +6,32 @@
 
 #include "AlbumName.h"
 #include "CoverCache.h"
-#include "Forms.h"
+#include "Unit1.h"
 #include "Unit3.h"
 
 namespace hollow {
-namespace {
-
-// The album's name from the readme text the Info window read at start-up; readme.nfo is read
-// once, by that window, and never again. Found once, from the text as read: the Info window's
-// text box is not built for it. The window exists only once it has read the file (no event is
-// handled between its making and its reading), so an answer before that is not kept.
-std::function<QString()> AlbumNameShownByInfo() {
-    auto name = std::make_shared<std::optional<QString>>();
-    return [name] {
-        if (!name->has_value() && Form3 != nullptr) {
-            *name = AlbumNameFromReadme(Form3->ReadmeText());
-        }
-        return name->value_or(QString());
-    };
-}
-
-}  // namespace
 
 TForm1* MprisWindowFactory::CreateForm1(SoundLibrary& sound) {
     TForm1* window = WindowFactory::CreateForm1(sound);
     // The cover is copied out for the desktop once, when the first song is told.
     auto coverUrl = std::make_shared<std::optional<QString>>();
-    AlbumDetails details{AlbumNameShownByInfo(), [coverUrl] {
-                             if (!coverUrl->has_value()) {
-                                 *coverUrl = CachedCoverUrl(QStringLiteral(":/cover.jpg"),
-                                                            PlayerCacheFolder());
-                             }
-                             return **coverUrl;
-                         }};
-    desktop_.WindowCreated(*window, sound, std::move(details));
+    AlbumDetails details{[coverUrl] {
+        if (!coverUrl->has_value()) {
+            *coverUrl = CachedCoverUrl(QStringLiteral(":/cover.jpg"), PlayerCacheFolder());
+        }
+        return **coverUrl;
+    }};
+    desktop_.WindowCreated(*window, window->Controller(), sound, std::move(details));
+    return window;
+}
+
+TForm3* MprisWindowFactory::CreateForm3() {
+    TForm3* window = WindowFactory::CreateForm3();
+    // readme.nfo is read once, by the Info window; the album's name is taken from the text as
+    // read, so the window's text box, built only when the window is opened, is not built for it.
+    QObject::connect(window, &TForm3::ReadmeRead, window, [this](const QString& readme) {
+        desktop_.AlbumNameRead(AlbumNameFromReadme(readme));
+    });
     return window;
 }
 
