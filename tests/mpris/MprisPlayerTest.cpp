@@ -242,6 +242,14 @@ class MprisPlayerTest : public QObject {
                                   << "";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("dots then a dot") << "title .. . Orv\n"
+                                         << "";
+        QTest::newRow("one dot") << "title . Orv\n"
+                                 << "";
+        QTest::newRow("a later line") << "titles ... no\r\nTITLE...Orv\t\r\n"
+                                      << "Orv";
+        QTest::newRow("carriage return inside") << "title ... Or\rv\ntitle ... Orv\n"
+                                                << "Orv";
     }
     void albumNameIsTheReadmesTitleLine() {
         QFETCH(QString, readme);
