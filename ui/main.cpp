@@ -10,6 +10,7 @@
 #include "OpenMptEngine.h"
 #include "SessionBus.h"
 #include "StartUp.h"
+#include "TrackCatalogue.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     hollow::CatchEndSignals();
     hollow::SessionBus bus;
     hollow::OpenMptEngine engine;
-    engine.StartOutputEarly();
+    engine.StartOutputEarly(hollow::FindTrack(1)->fileName);
     hollow::HollowApplication app(argc, argv);
     hollow::InstallAccessibleFactory();
     hollow::DesktopPresence desktop(engine);

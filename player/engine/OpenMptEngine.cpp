@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "FloatingPoint.h"
 #include "HeardMeters.h"
@@ -50,14 +51,19 @@ OpenMptEngine::~OpenMptEngine() {
     Free();
 }
 
-void OpenMptEngine::StartOutputEarly() {
+void OpenMptEngine::StartOutputEarly(std::string firstSong) {
     if (earlyOpening_.joinable() || initialised_) {
         return;
     }
+    earlySong_ = std::move(firstSong);
     earlyOpening_ = std::thread([this] {
         // The output's own threads are started from here and inherit this thread's state.
         UseDefaultFloatingPointState();
         earlyAnswer_ = Open(kDefaultDevice, static_cast<std::uint32_t>(kOutputRate));
+        if (earlyAnswer_ != 0 && !earlySong_.empty()) {
+            std::string reason;  // a song that does not load is loaded, and told of, again
+            earlyModule_ = LoadModuleFile(earlySong_, &reason);
+        }
         // SDL keeps an error buffer for each thread that called it.
         SdlLibrary::ReleaseThreadState();
     });
@@ -231,7 +237,14 @@ MusicHandle OpenMptEngine::MusicLoad(bool fromMemory, const char* file, std::uin
     std::string reason;
     // Loading takes milliseconds (the size of a module file is bounded); it happens here, with
     // the audio thread playing on untouched.
-    auto module = fromMemory || file == nullptr ? nullptr : LoadModuleFile(file, &reason);
+    std::unique_ptr<openmpt::module> module;
+    if (!fromMemory && file != nullptr) {
+        // The song loaded ahead is the first one asked for, or none.
+        module = std::exchange(earlyModule_, nullptr);
+        if (!module || earlySong_ != file) {
+            module = LoadModuleFile(file, &reason);
+        }
+    }
     if (!module) {
         // No successor for a song that was freed and still plays: it fades out now.
         const std::lock_guard<std::mutex> lock(lock_);

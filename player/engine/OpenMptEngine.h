@@ -43,11 +43,13 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     OpenMptEngine(const OpenMptEngine&) = delete;
     OpenMptEngine& operator=(const OpenMptEngine&) = delete;
 
-    // Opens the default output at the output rate on a thread of its own, at once: a sound
-    // server takes tens of milliseconds to answer, which the program spends starting its
-    // toolkit instead. The next Init waits for that opening and answers with it. Called at most
-    // once, before any other call; from Init's answer on the engine has one caller again.
-    void StartOutputEarly();
+    // Opens the default output at the output rate on a thread of its own, at once, and then
+    // loads `firstSong` there: a sound server takes tens of milliseconds to answer, and a module
+    // as long to load, which the program spends starting its toolkit and building its windows
+    // instead. The next Init waits for that thread and answers with the opening; the first
+    // MusicLoad of `firstSong` takes the song loaded (another song first: it is given up).
+    // Called at most once, before any other call; from Init on the engine has one caller again.
+    void StartOutputEarly(std::string firstSong);
 
     std::uint32_t Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
                        std::uintptr_t window) override;
@@ -119,8 +121,11 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     std::int64_t retryAtNs_ = 0;     // worker only
     std::int64_t retryDelayNs_ = 0;  // worker only
     std::thread earlyOpening_;
-    std::uint32_t earlyAnswer_ = 0;  // read once earlyOpening_ has been joined
-    UpkeepWorker worker_;            // last, so it stops before anything it touches goes
+    // Written by the early thread, read once it has been joined.
+    std::uint32_t earlyAnswer_ = 0;
+    std::string earlySong_;
+    std::unique_ptr<openmpt::module> earlyModule_;
+    UpkeepWorker worker_;  // last, so it stops before anything it touches goes
 };
 
 }  // namespace hollow

@@ -52,21 +52,34 @@ class SongOneHere {
     std::filesystem::path previous_;
 };
 
-// The player's create hook finds the output the engine opened early, and song one plays on it.
-// Had Init opened the output again, it would be refused as already open.
-TEST(OutputEarly, ThePlayersCreateHookTakesTheOpenedOutputAndSongOnePlays) {
+// The player's create hook finds the output the engine opened early, and the first tick plays the
+// song loaded with it: here song one's file is gone by then, so only the song loaded ahead can
+// play. Had Init opened the output again, it would be refused as already open. Another song asked
+// for first is loaded as ever.
+TEST(OutputEarly, ThePlayersCreateHookTakesTheOpenedOutputAndTheSongLoadedAhead) {
     const AudioDriver dummy("dummy");
     const SongOneHere song;
-    OpenMptEngine engine;
-    engine.StartOutputEarly();
-    testing::RecordingPlayerSink sink;
-    PlayerController controller(engine, sink);
-    ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
-    controller.Advance();
-    EXPECT_NE(controller.CurrentMusic(), 0u);
-    EXPECT_NE(engine.ChannelIsActive(controller.CurrentMusic()), 0u);
-    EXPECT_EQ(engine.MusicGetLength(controller.CurrentMusic(), 0), 4u);
-    controller.FormDestroy();
+    for (const bool songOneFirst : {true, false}) {
+        SCOPED_TRACE(songOneFirst ? "song one first" : "another song first");
+        OpenMptEngine engine;
+        engine.StartOutputEarly(songOneFirst ? FindTrack(1)->fileName : "orv-5.it");
+        testing::RecordingPlayerSink sink;
+        PlayerController controller(engine, sink);
+        ASSERT_TRUE(controller.FormCreate(0)) << engine.LastError();
+        const std::filesystem::path songOne = FindTrack(1)->fileName;
+        const std::filesystem::path kept = "kept.xm";
+        if (songOneFirst) {
+            std::filesystem::rename(songOne, kept);
+        }
+        controller.Advance();
+        EXPECT_NE(controller.CurrentMusic(), 0u) << engine.LastError();
+        EXPECT_NE(engine.ChannelIsActive(controller.CurrentMusic()), 0u);
+        EXPECT_EQ(engine.MusicGetLength(controller.CurrentMusic(), 0), 4u);
+        controller.FormDestroy();
+        if (songOneFirst) {
+            std::filesystem::rename(kept, songOne);
+        }
+    }
 }
 
 // An output that cannot open is refused at the create hook with the reason, as without the early
@@ -76,7 +89,7 @@ TEST(OutputEarly, ARefusedOutputIsToldAtTheCreateHookAndAnUnaskedOneClosesWithTh
     {
         const AudioDriver none("no-such-driver");
         OpenMptEngine engine;
-        engine.StartOutputEarly();
+        engine.StartOutputEarly(FindTrack(1)->fileName);
         testing::RecordingPlayerSink sink;
         PlayerController controller(engine, sink);
         EXPECT_FALSE(controller.FormCreate(0));
@@ -86,11 +99,11 @@ TEST(OutputEarly, ARefusedOutputIsToldAtTheCreateHookAndAnUnaskedOneClosesWithTh
     const AudioDriver dummy("dummy");
     for (int run = 0; run < 3; ++run) {
         OpenMptEngine engine;
-        engine.StartOutputEarly();
+        engine.StartOutputEarly(FindTrack(1)->fileName);
     }
     // Every output above has been closed: one more opens as the first did.
     OpenMptEngine engine;
-    engine.StartOutputEarly();
+    engine.StartOutputEarly({});
     EXPECT_EQ(engine.Init(SoundLibrary::kDefaultDevice, PlayerController::kSampleRate,
                           PlayerController::kInitFlags, 0),
               1u)

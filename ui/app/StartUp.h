@@ -7,9 +7,10 @@
 //  1. ShareOneMallocArena: all threads allocate from one arena. Each thread would get an arena
 //     of its own otherwise, and what it frees stays resident there.
 //  2. SessionBus starts looking for the bus on a thread; the answer is wanted only at step 5.
-//  3. OpenMptEngine::StartOutputEarly opens the sound output on a thread: the sound server takes
-//     tens of milliseconds to answer, spent starting the toolkit instead. The player's create
-//     hook (step 7) waits for that opening and starts the first song on it.
+//  3. OpenMptEngine::StartOutputEarly opens the sound output on a thread, then loads song one
+//     there: the sound server takes tens of milliseconds to answer, and the module as long to
+//     load, spent starting the toolkit and building the main window instead. The player's create
+//     hook (step 7) waits for that thread; its first tick plays the song loaded.
 // The application object (HollowApplication):
 //  4. makes the skin's resources available once (LoadSkinResources) and starts decoding the
 //     skin's pictures, largest first, on a thread of its own (ImageFilesAhead): the main window
@@ -19,7 +20,7 @@
 //     loading (LeaveFramesToTheCompositor, CompositorFrames.cpp): it would double the memory.
 //     The icon is read meanwhile, on this thread.
 // Back in main:
-//  5. A player already running is raised instead, before any file of the album is read.
+//  5. A player already running is raised instead, before the readme is read or a window built.
 // RunProgram, below:
 //  6. The main window is built (its timer armed), then gets the icon.
 //  7. LookUpFontsAhead: the desktop's fonts are looked up on a thread while the create hook
