@@ -9,7 +9,6 @@
 #include "HollowApplication.h"
 #include "PlaybackTick.h"
 #include "ShowWindow.h"
-#include "SkinResources.h"
 #include "Unit2.h"
 #include "Unit3.h"
 #include "ui_Unit1.h"
@@ -27,13 +26,16 @@ TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
       ui_(std::make_unique<Ui::TForm1>()),
       sound_(sound),
       controller_(sound, *this) {
-    hollow::LoadSkinResources();
     ui_->setupUi(this);
     move(property("Left").toInt(), property("Top").toInt());
     // The window has no caption bar; its name is seen only on the task bar, which shows the
     // program's title (an empty name would leave the old-style WM_NAME blank on X11).
     setWindowTitle(QCoreApplication::applicationName());
     ConnectHandlers();
+    // However the end is asked for, it takes the path of Exit: this window closes.
+    if (auto* app = hollow::HollowApplication::Instance()) {
+        connect(app, &hollow::HollowApplication::EndRequested, this, &QWidget::close);
+    }
     // The meters change on every tick. Where the window system allows, each gets a window of its
     // own and takes its picture directly (see TVrControl::drawOnOwnWindow). Their windows are made
     // in stacking order, lowest first, so the one-pixel overlaps look as before.
@@ -279,7 +281,11 @@ void TForm1::Label10Click() {
 }
 
 void TForm1::lbl_closeClick() {
-    close();
+    if (auto* app = hollow::HollowApplication::Instance()) {
+        app->RequestEnd();
+    } else {
+        close();
+    }
 }
 
 void TForm1::lbl_coverClick() {

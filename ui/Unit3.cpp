@@ -41,6 +41,7 @@ void TForm3::FormCreate() {
         if (memo_ != nullptr) {
             FillMemo();
         }
+        emit ReadmeRead(readmeText_);
     });
     // Every byte becomes a character other than a line feed (the code page draws 0x0A as a
     // glyph), so the line feeds joining the lines are exactly the box's line breaks.

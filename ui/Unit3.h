@@ -40,6 +40,11 @@ class TForm3 : public QWidget {
     // Builds the text box before the window shows, so that it shows with it.
     void setVisible(bool visible) override;
 
+  signals:
+    // FormCreate has read the readme (all of it, or the lines before a read failure): `text` is
+    // ReadmeText.
+    void ReadmeRead(const QString& text);
+
   private:
     void PrepareMemo();
     void FillMemo();

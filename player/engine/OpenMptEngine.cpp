@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
+#include "FloatingPoint.h"
 #include "HeardMeters.h"
 #include "ModuleFile.h"
 #include "SdlLibrary.h"
@@ -41,7 +43,44 @@ std::int64_t NowNs() {
 OpenMptEngine::OpenMptEngine() : mixer_(kOutputRate), clock_(kOutputRate), output_(*this) {}
 
 OpenMptEngine::~OpenMptEngine() {
+    // A program that ends before it asks for the output (another player was already running)
+    // still lets the opening finish, then closes what it opened.
+    if (earlyOpening_.joinable()) {
+        earlyOpening_.join();
+    }
     Free();
+}
+
+void OpenMptEngine::StartOutputEarly(std::string firstSong) {
+    if (earlyOpening_.joinable() || initialised_) {
+        return;
+    }
+    earlySong_ = std::move(firstSong);
+    earlyOpening_ = std::thread([this] {
+        // The output's own threads are started from here and inherit this thread's state.
+        UseDefaultFloatingPointState();
+        earlyAnswer_ = Open(kDefaultDevice, static_cast<std::uint32_t>(kOutputRate));
+        if (earlyAnswer_ != 0 && !earlySong_.empty()) {
+            std::string reason;  // a song that does not load is loaded, and told of, again
+            earlyModule_ = LoadModuleFile(earlySong_, &reason);
+        }
+        // SDL keeps an error buffer for each thread that called it.
+        SdlLibrary::ReleaseThreadState();
+    });
+}
+
+bool OpenMptEngine::TakeEarlyOpening(std::int32_t device, std::uint32_t freq,
+                                     std::uint32_t* answer) {
+    if (!earlyOpening_.joinable()) {
+        return false;
+    }
+    earlyOpening_.join();
+    // Any other ask is answered as it always is (an output already open refuses it).
+    if (device != kDefaultDevice || freq != static_cast<std::uint32_t>(kOutputRate)) {
+        return false;
+    }
+    *answer = earlyAnswer_;
+    return true;
 }
 
 void OpenMptEngine::Render(float* stereo, int frames, std::int64_t latencyFrames) {
@@ -71,6 +110,14 @@ int OpenMptEngine::TakeBack(int frames) {
 
 std::uint32_t OpenMptEngine::Init(std::int32_t device, std::uint32_t freq, std::uint32_t /*flags*/,
                                   std::uintptr_t /*window*/) {
+    std::uint32_t early = 0;
+    if (TakeEarlyOpening(device, freq, &early)) {
+        return early;
+    }
+    return Open(device, freq);
+}
+
+std::uint32_t OpenMptEngine::Open(std::int32_t device, std::uint32_t freq) {
     if (initialised_) {
         lastError_ = "the sound output is already open";
         return 0;
@@ -190,7 +237,14 @@ MusicHandle OpenMptEngine::MusicLoad(bool fromMemory, const char* file, std::uin
     std::string reason;
     // Loading takes milliseconds (the size of a module file is bounded); it happens here, with
     // the audio thread playing on untouched.
-    auto module = fromMemory || file == nullptr ? nullptr : LoadModuleFile(file, &reason);
+    std::unique_ptr<openmpt::module> module;
+    if (!fromMemory && file != nullptr) {
+        // The song loaded ahead is the first one asked for, or none.
+        module = std::exchange(earlyModule_, nullptr);
+        if (!module || earlySong_ != file) {
+            module = LoadModuleFile(file, &reason);
+        }
+    }
     if (!module) {
         // No successor for a song that was freed and still plays: it fades out now.
         const std::lock_guard<std::mutex> lock(lock_);

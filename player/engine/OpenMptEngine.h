@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeardClock.h"
@@ -39,6 +40,16 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
   public:
     OpenMptEngine();
     ~OpenMptEngine() override;
+    OpenMptEngine(const OpenMptEngine&) = delete;
+    OpenMptEngine& operator=(const OpenMptEngine&) = delete;
+
+    // Opens the default output at the output rate on a thread of its own, at once, and then
+    // loads `firstSong` there: a sound server takes tens of milliseconds to answer, and a module
+    // as long to load, which the program spends starting its toolkit and building its windows
+    // instead. The next Init waits for that thread and answers with the opening; the first
+    // MusicLoad of `firstSong` takes the song loaded (another song first: it is given up).
+    // Called at most once, before any other call; from Init on the engine has one caller again.
+    void StartOutputEarly(std::string firstSong);
 
     std::uint32_t Init(std::int32_t device, std::uint32_t freq, std::uint32_t flags,
                        std::uintptr_t window) override;
@@ -89,6 +100,10 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     // Worker: destroys freed songs the audio thread has let go of.
     void DisposeRetired();
     void FadeOutAndWait();
+    // Opens the output and starts the worker; Init's answer.
+    std::uint32_t Open(std::int32_t device, std::uint32_t freq);
+    // Waits for the early opening, if one was started; true when it has answered Init's ask.
+    bool TakeEarlyOpening(std::int32_t device, std::uint32_t freq, std::uint32_t* answer);
 
     int rate_ = kOutputRate;
     bool initialised_ = false;
@@ -105,7 +120,12 @@ class OpenMptEngine : public SoundLibrary, public SongTimes, private AudioSource
     MusicHandle nextHandle_ = 1;
     std::int64_t retryAtNs_ = 0;     // worker only
     std::int64_t retryDelayNs_ = 0;  // worker only
-    UpkeepWorker worker_;            // last, so it stops before anything it touches goes
+    std::thread earlyOpening_;
+    // Written by the early thread, read once it has been joined.
+    std::uint32_t earlyAnswer_ = 0;
+    std::string earlySong_;
+    std::unique_ptr<openmpt::module> earlyModule_;
+    UpkeepWorker worker_;  // last, so it stops before anything it touches goes
 };
 
 }  // namespace hollow

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,12 +15,15 @@
 
 #include "AlbumName.h"
 #include "CoverCache.h"
+#include "DesktopPresence.h"
 #include "HollowApplication.h"
 #include "MprisPlayer.h"
+#include "MprisWindowFactory.h"
 #include "RecordingSoundLibrary.h"
 #include "SkinLabel.h"
 #include "TrackCatalogue.h"
 #include "Unit1.h"
+#include "Unit3.h"
 #include "WindowTimer.h"
 
 using hollow::testing::RecordingSoundLibrary;
@@ -88,8 +92,6 @@ class MprisPlayerTest : public QObject {
     void eachSongIsToldWithTheTypesMediaControlsExpect() {
         Attach();
         QSignalSpy changed(player_.get(), &hollow::MprisPlayer::PlayerPropertiesChanged);
-        // A title label's caption is what the desktop shows, as it is what lbl_song shows.
-        form_->Label1()->setText(QStringLiteral("Caption As Shown"));
         form_->Timer1Timer();  // the album starts
 
         QCOMPARE(changed.count(), 1);
@@ -103,7 +105,8 @@ class MprisPlayerTest : public QObject {
                  QStringLiteral("/org/hollowdisk/track/1"));
         QCOMPARE(meta.value("mpris:length").metaType(), QMetaType::fromType<qlonglong>());
         QCOMPARE(meta.value("mpris:length").toLongLong(), 392'787'125);
-        QCOMPARE(meta.value("xesam:title").toString(), QStringLiteral("Caption As Shown"));
+        // The catalogue's title, which is what the window shows.
+        QCOMPARE(meta.value("xesam:title").toString(), QStringLiteral("The Silent Vessel"));
         QCOMPARE(meta.value("xesam:title").toString(), form_->lbl_song()->text());
         QCOMPARE(meta.value("xesam:artist").metaType(), QMetaType::fromType<QStringList>());
         QCOMPARE(meta.value("xesam:artist").toStringList(), QStringList{"The Quietude"});
@@ -172,12 +175,14 @@ class MprisPlayerTest : public QObject {
             QCOMPARE(sound_->FileOf(form_->Controller().CurrentMusic()),
                      std::string(hollow::FindTrack(static_cast<unsigned>(step.to))->fileName));
             QCOMPARE(changed.count(), 1);
+            QCOMPARE(player_->Metadata().value("xesam:title").toString(),
+                     form_->lbl_song()->text());
         }
         // Nothing chosen yet: Next starts the album as the first tick would.
         TForm1 fresh(*sound_);
         fresh.Timer1()->setEnabled(false);
         hollow::MprisPlayer other;
-        other.Attach(fresh, *sound_, *times_, {});
+        other.Attach(fresh.Controller(), fresh, *sound_, *times_, {});
         other.Next();
         QCOMPARE(fresh.Controller().CurrentTrack(), 1);
     }
@@ -202,6 +207,28 @@ class MprisPlayerTest : public QObject {
         QVERIFY(!form_->Timer1()->isEnabled());
     }
 
+    // The program's own glue: the album's name is taken from the readme as the Info window read
+    // it, and the window's text box, kept until the window is opened, is not built for it.
+    void theAlbumNameComesFromTheReadmeAsReadWithoutBuildingTheInfoBox() {
+        QTemporaryDir folder;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        WriteAll(QStringLiteral("readme.nfo"), "  group ..... Varnok\r\n  title ..... Orv\r\n");
+        hollow::DesktopPresence desktop(*times_);
+        hollow::MprisWindowFactory factory(desktop);
+        const std::unique_ptr<TForm3> info(factory.CreateForm3());
+        info->FormCreate();
+        QVERIFY(QDir::setCurrent(before));
+        desktop.Player().Attach(form_->Controller(), *form_, *sound_, *times_, {});
+        form_->Timer1Timer();  // the album starts
+        QCOMPARE(desktop.Player().Metadata().value("xesam:album").toString(),
+                 QStringLiteral("Orv"));
+        QVERIFY(info->findChild<QPlainTextEdit*>() == nullptr);
+        // Opening the window builds it.
+        QVERIFY(info->Memo1() != nullptr);
+        QVERIFY(info->findChild<QPlainTextEdit*>() != nullptr);
+    }
+
     void albumNameIsTheReadmesTitleLine_data() {
         QTest::addColumn<QString>("readme");
         QTest::addColumn<QString>("album");
@@ -215,6 +242,14 @@ class MprisPlayerTest : public QObject {
                                   << "";
         QTest::newRow("empty") << ""
                                << "";
+        QTest::newRow("dots then a dot") << "title .. . Orv\n"
+                                         << "";
+        QTest::newRow("one dot") << "title . Orv\n"
+                                 << "";
+        QTest::newRow("a later line") << "titles ... no\r\nTITLE...Orv\t\r\n"
+                                      << "Orv";
+        QTest::newRow("carriage return inside") << "title ... Or\rv\ntitle ... Orv\n"
+                                                << "Orv";
     }
     void albumNameIsTheReadmesTitleLine() {
         QFETCH(QString, readme);
@@ -256,9 +291,9 @@ class MprisPlayerTest : public QObject {
 
   private:
     void Attach() {
-        player_->Attach(*form_, *sound_, *times_,
-                        {[] { return QStringLiteral("Orv"); },
-                         [] { return QStringLiteral("file:///cache/cover.jpg"); }});
+        player_->SetAlbumName(QStringLiteral("Orv"));
+        player_->Attach(form_->Controller(), *form_, *sound_, *times_,
+                        {[] { return QStringLiteral("file:///cache/cover.jpg"); }});
     }
     static QByteArray ReadAll(const QString& path) {
         QFile file(path);

@@ -178,7 +178,7 @@ class RulesTest : public QObject {
         {
             const hollow::ImageFilesAhead files({skin, mask, missing});
             for (const QString& file : reads) {
-                ahead.push_back(hollow::ReadImageFile(file));
+                ahead.push_back(hollow::TakeImageFile(file));
             }
         }
         for (std::size_t i = 0; i < ahead.size(); ++i) {

@@ -20,7 +20,8 @@ namespace hollow {
 namespace {
 
 // Every picture of the skin, largest first: the decoding thread starts on the one that takes
-// longest, while the application reads the icon it needs at once itself.
+// longest, while the application reads the icon it needs at once itself. The skin's resources
+// are made available here, once, for the whole program (start-up plan, step 4: StartUp.h).
 QStringList SkinPictures() {
     LoadSkinResources();
     QStringList files;
@@ -58,7 +59,6 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     // Only the main window's close ends the program; hiding the last visible window does not.
     setQuitOnLastWindowClosed(false);
     RegisterSkinFonts();
-    LoadSkinResources();
     // Decoded now, while the picture thread decodes the skin; the windows get it later.
     icon_ = QIcon(QPixmap::fromImage(ReadImageFile(QStringLiteral(":/skin/icon.png"))));
     if (EndSignalsDescriptor() >= 0) {
@@ -66,14 +66,18 @@ HollowApplication::HollowApplication(int& argc, char** argv)
             std::make_unique<QSocketNotifier>(EndSignalsDescriptor(), QSocketNotifier::Read);
         connect(endSignals_.get(), &QSocketNotifier::activated, this, [this] {
             if (TakeEndSignals()) {
-                endRequested_ = true;
-                emit EndRequested();
+                RequestEnd();
             }
         });
     }
 }
 
 HollowApplication::~HollowApplication() = default;
+
+void HollowApplication::RequestEnd() {
+    endRequested_ = true;
+    emit EndRequested();
+}
 
 void HollowApplication::GiveWindowsTheIcon() {
     setWindowIcon(icon_);

@@ -51,14 +51,20 @@ class HollowApplication : public QApplication {
 
     static HollowApplication* Instance();
 
-    // True once one of the signals that end a program (EndSignals.h) has been taken in.
+    // The one way to end the program: "Exit", the media controls' Quit and the signals that end
+    // a program (EndSignals.h) all ask here. EndRequested tells the main window, which closes
+    // whichever message loop runs (an error box's included).
+    void RequestEnd();
+    // True once the end has been asked for; start-up then shows no window.
     bool EndWasRequested() const { return endRequested_; }
+    // The run the request ended is over (tests run the program more than once).
+    void EndServed() { endRequested_ = false; }
 
     static constexpr int kExitFatal = 1;
     static constexpr int kExitSoundRefused = 2;
 
   signals:
-    // One of those signals arrived; emitted by whichever message loop runs at the time.
+    // The end was asked for; emitted by whichever message loop runs at the time.
     void EndRequested();
 
   private:

@@ -33,7 +33,11 @@ void ReleaseStoredPicture(const QString& file) {
     }
 }
 
-QImage DecodeImageFile(const QString& file) {
+std::atomic<ImageFilesAhead*> filesAhead{nullptr};
+
+}  // namespace
+
+QImage ReadImageFile(const QString& file) {
     QImageReader reader(file, QFileInfo(file).suffix().toLatin1());
     reader.setAutoDetectImageFormat(false);
     QImage image = reader.read();
@@ -41,17 +45,13 @@ QImage DecodeImageFile(const QString& file) {
     return image;
 }
 
-std::atomic<ImageFilesAhead*> filesAhead{nullptr};
-
-}  // namespace
-
-QImage ReadImageFile(const QString& file) {
+QImage TakeImageFile(const QString& file) {
     if (ImageFilesAhead* ahead = filesAhead.load()) {
         if (std::optional<QImage> image = ahead->Take(file)) {
             return std::move(*image);
         }
     }
-    return DecodeImageFile(file);
+    return ReadImageFile(file);
 }
 
 ImageFilesAhead::ImageFilesAhead(const QStringList& files) {
@@ -86,7 +86,7 @@ void ImageFilesAhead::Run() {
         }
         entry.state = State::Decoding;
         lock.unlock();
-        QImage image = DecodeImageFile(entry.file);
+        QImage image = ReadImageFile(entry.file);
         lock.lock();
         entry.image = std::move(image);
         entry.state = State::Decoded;
@@ -105,7 +105,7 @@ std::optional<QImage> ImageFilesAhead::Take(const QString& file) {
     if (entry->state == State::Waiting) {
         entry->state = State::Taken;
         lock.unlock();
-        return DecodeImageFile(file);
+        return ReadImageFile(file);
     }
     decoded_.wait(lock, [&] { return entry->state == State::Decoded; });
     entry->state = State::Taken;

@@ -14,14 +14,20 @@ namespace hollow {
 
 // Reads a picture as the format its file name ends in ("skin.bmp" as BMP), and as that alone; a
 // null image when it is not one. A reader left to guess asks every image plugin Qt has, and so
-// loads them all (with the libraries behind them) for pictures Qt reads by itself. A picture that
-// an ImageFilesAhead has decoded, or is decoding, is taken from there the first time it is read.
+// loads them all (with the libraries behind them) for pictures Qt reads by itself. A picture
+// stored uncompressed among the program's resources gives the pages it was read from back once
+// it is decoded.
 QImage ReadImageFile(const QString& file);
 
+// The picture of `file` as ReadImageFile reads it: taken from the pictures an ImageFilesAhead
+// decodes (waiting while it decodes that very one), or read now when it is not one of them or has
+// been taken already.
+QImage TakeImageFile(const QString& file);
+
 // Decodes pictures, in the order given, on a thread of its own while the program goes on building
-// its windows. The first ReadImageFile of one of them takes it from here: it waits while the thread
-// decodes that very file, and decodes it itself when the thread has not come to it yet, so each
-// file is still decoded once and read exactly as ReadImageFile reads it. One at a time.
+// its windows, for TakeImageFile to hand out. A picture whose turn has not come when it is taken
+// is read by the taker itself, so each file is still decoded once and read exactly as
+// ReadImageFile reads it. One at a time.
 class ImageFilesAhead {
   public:
     explicit ImageFilesAhead(const QStringList& files);

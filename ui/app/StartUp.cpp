@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 
 #include <QFontDatabase>
@@ -57,6 +59,14 @@ void ShowMainWindow(QWidget& window) {
     window.activateWindow();
 }
 
+// Step 7: the desktop's fonts, looked up on a thread of their own while the main window gets its
+// native window and starts the sound: the first label to measure its text then finds them ready
+// instead of spending milliseconds on them before the main window can show. (Not earlier: the
+// main window's timer is armed as it is built, and nothing should slow that step.)
+std::jthread LookUpFontsAhead() {
+    return std::jthread([] { QFontDatabase::families(); });
+}
+
 // Loads the fonts of a window's labels, which their first paint would load otherwise.
 void LoadLabelFontsOf(const QWidget& window) {
     for (const TSkinLabel* label : window.findChildren<TSkinLabel*>()) {
@@ -66,7 +76,22 @@ void LoadLabelFontsOf(const QWidget& window) {
     }
 }
 
+// Step 9: the labels' fonts load as the loop starts, while the window system maps the main
+// window, so that its first paint is short and does not hold up the timer's first tick when that
+// falls due. A timer, not a posted call: timers run in the order they fall due, so a first tick
+// already due runs before it.
+void LoadLabelFontsOnFirstRound(QWidget& window) {
+    QTimer::singleShot(1, Qt::PreciseTimer, &window, [&window] { LoadLabelFontsOf(window); });
+}
+
 }  // namespace
+
+void ShareOneMallocArena() {
+    // The player's threads allocate little and seldom at the same moment; by default each one
+    // that allocates gets an arena of its own (up to eight per core), and what a thread frees
+    // stays resident in its arena, out of the others' reach.
+    ::mallopt(M_ARENA_MAX, 1);
+}
 
 std::string HaltMessage(const QString& title, const SoundLibrary& sound) {
     std::string cause = sound.LastError();
@@ -82,25 +107,18 @@ std::string HaltMessage(const QString& title, const SoundLibrary& sound) {
 }
 
 int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& factory) {
+    // Steps 6 to 9 of the plan (StartUp.h).
     try {
         Form1 = factory.CreateForm1(sound);
     } catch (...) {
         app.GiveWindowsTheIcon();
         return app.ShowFatalError(std::current_exception());
     }
-    // A desktop's or a terminal's request to end takes the path of Exit: the main window is
-    // closed, whichever message loop runs (an error box's included).
-    QObject::connect(&app, &HollowApplication::EndRequested, Form1,
-                     [window = Form1] { window->close(); });
     // Only now that the main window's native window exists: given earlier, the icon would go to
     // the window system with it, before the main window's timer is armed.
     app.GiveWindowsTheIcon();
 
-    // The desktop's fonts are looked up on a thread of their own while the main window gets its
-    // native window: the first label to measure its text then finds them ready instead of
-    // spending milliseconds on them before the main window can show. (Not earlier:
-    // the main window's timer is armed as it is built, and nothing should slow that step.)
-    const std::jthread fonts([] { QFontDatabase::families(); });
+    const std::jthread fonts = LookUpFontsAhead();
 
     bool soundStarted = true;
     try {
@@ -137,14 +155,10 @@ int RunProgram(HollowApplication& app, SoundLibrary& sound, WindowFactory& facto
     int code = 0;
     if (!app.EndWasRequested()) {
         ShowMainWindow(*Form1);
-        // The labels' fonts load as the loop starts, while the window system maps the main
-        // window, so that its first paint is short and does not hold up the timer's first tick
-        // when that falls due. A timer, not a posted call: timers run in the order they fall
-        // due, so a first tick already due runs before it.
-        QTimer::singleShot(1, Qt::PreciseTimer, Form1,
-                           [window = Form1] { LoadLabelFontsOf(*window); });
+        LoadLabelFontsOnFirstRound(*Form1);
         code = QApplication::exec();
     }
+    app.EndServed();
 
     HideVisibleWindows();
     DestroyWindows();

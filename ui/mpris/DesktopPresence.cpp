@@ -6,7 +6,6 @@
 #include <QDBusMessage>
 
 #include "PlayerSignalPacer.h"
-#include "Unit1.h"
 
 namespace hollow {
 namespace {
@@ -42,8 +41,10 @@ DesktopPresence::DesktopPresence(SongTimes& times)
 
 DesktopPresence::~DesktopPresence() = default;
 
-void DesktopPresence::WindowCreated(TForm1& window, SoundLibrary& sound, AlbumDetails details) {
+void DesktopPresence::WindowCreated(QWidget& window, PlayerController& controller,
+                                    SoundLibrary& sound, AlbumDetails details) {
     window_ = &window;
+    controller_ = &controller;
     sound_ = &sound;
     details_ = std::move(details);
     Follow();
@@ -68,7 +69,7 @@ void DesktopPresence::Follow() {
     }
     following_ = true;
     if (published_) {
-        player_.Attach(*window_, *sound_, times_, std::move(details_));
+        player_.Attach(*controller_, *window_, *sound_, times_, std::move(details_));
     }
     hearingPoll_.start();
     LookAtSound();
@@ -79,7 +80,7 @@ void DesktopPresence::LookAtSound() {
         hearingPoll_.stop();
         return;
     }
-    inhibitor_.SetWanted(hearing_.Look(window_->Controller().CurrentMusic(), NowNs()));
+    inhibitor_.SetWanted(hearing_.Look(controller_->CurrentMusic(), NowNs()));
 }
 
 void DesktopPresence::End() {

@@ -7,14 +7,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include "HearingWatch.h"
 #include "MprisPlayer.h"
+#include "PlayerController.h"
 #include "SleepInhibitor.h"
 #include "SongTimes.h"
 #include "SoundLibrary.h"
-
-class TForm1;
 
 namespace hollow {
 
@@ -30,8 +30,12 @@ class DesktopPresence : public QObject {
 
     MprisPlayer& Player() { return player_; }
 
-    // The main window, as soon as it exists, with what the media controls show of its songs.
-    void WindowCreated(TForm1& window, SoundLibrary& sound, AlbumDetails details);
+    // The main window and the controller it owns, as soon as they exist, with what the media
+    // controls show of its songs.
+    void WindowCreated(QWidget& window, PlayerController& controller, SoundLibrary& sound,
+                       AlbumDetails details);
+    // The album's name, taken from the readme where it is read.
+    void AlbumNameRead(const QString& name) { player_.SetAlbumName(name); }
     // The session bus, once the player's objects are on it; `published` when the media-player
     // name is this player's.
     void Connected(const QDBusConnection& bus, bool published);
@@ -45,7 +49,8 @@ class DesktopPresence : public QObject {
 
     MprisPlayer player_;
     SongTimes& times_;
-    QPointer<TForm1> window_;
+    QPointer<QWidget> window_;
+    PlayerController* controller_ = nullptr;  // while window_, which owns it, lives
     SoundLibrary* sound_ = nullptr;
     AlbumDetails details_;
     std::optional<QDBusConnection> bus_;

@@ -2,24 +2,25 @@
 
 #include <utility>
 
+#include "HollowApplication.h"
 #include "MprisMetadata.h"
 #include "TrackCatalogue.h"
-#include "Unit1.h"
 
 namespace hollow {
 
 MprisPlayer::MprisPlayer(QObject* parent) : QObject(parent) {}
 
-void MprisPlayer::Attach(TForm1& window, SoundLibrary& sound, SongTimes& times,
-                         AlbumDetails details) {
+void MprisPlayer::Attach(PlayerController& controller, QWidget& window, SoundLibrary& sound,
+                         SongTimes& times, AlbumDetails details) {
     window_ = &window;
+    controller_ = &controller;
     sound_ = &sound;
     times_ = &times;
     details_ = std::move(details);
-    window.Controller().SetSongListener(this);
+    controller.SetSongListener(this);
     // The bus may come after the album has started: the song on now is told at once.
-    if (window.Controller().CurrentTrack() != 0) {
-        SongSelected(window.Controller().CurrentTrack());
+    if (controller.CurrentTrack() != 0) {
+        SongSelected(controller.CurrentTrack());
     }
 }
 
@@ -32,34 +33,37 @@ QString MprisPlayer::DesktopEntry() const {
 }
 
 QString MprisPlayer::PlaybackStatus() const {
+    const PlayerController* controller = Controller();
     const bool sounding =
-        window_ != nullptr && sound_->ChannelIsActive(window_->Controller().CurrentMusic()) != 0;
+        controller != nullptr && sound_->ChannelIsActive(controller->CurrentMusic()) != 0;
     return sounding ? QStringLiteral("Playing") : QStringLiteral("Stopped");
 }
 
 qlonglong MprisPlayer::Position() const {
-    if (window_ == nullptr) {
+    const PlayerController* controller = Controller();
+    if (controller == nullptr) {
         return 0;
     }
-    return times_->MusicHeardMicroseconds(window_->Controller().CurrentMusic());
+    return times_->MusicHeardMicroseconds(controller->CurrentMusic());
 }
 
 bool MprisPlayer::CanPlay() const {
-    return window_ != nullptr && window_->Controller().CurrentTrack() != 0;
+    const PlayerController* controller = Controller();
+    return controller != nullptr && controller->CurrentTrack() != 0;
 }
 
 void MprisPlayer::SongSelected(unsigned track) {
     const TrackEntry* row = FindTrack(track);
-    if (window_ == nullptr || row == nullptr) {
+    const PlayerController* controller = Controller();
+    if (controller == nullptr || row == nullptr) {
         return;
     }
     SongDetails song;
     song.track = track;
-    song.title = QString::fromStdString(window_->TitleCaption(static_cast<int>(track)));
-    song.composer = QString::fromStdString(row->composer);
-    song.album = details_.albumName ? details_.albumName() : QString();
-    song.lengthMicroseconds =
-        times_->MusicDurationMicroseconds(window_->Controller().CurrentMusic());
+    song.title = QString::fromUtf8(row->title);
+    song.composer = QString::fromUtf8(row->composer);
+    song.album = albumName_;
+    song.lengthMicroseconds = times_->MusicDurationMicroseconds(controller->CurrentMusic());
     song.artUrl = details_.artUrl ? details_.artUrl() : QString();
     const QVariantMap previous = std::exchange(metadata_, SongMetadata(song));
     if (previous.value(QStringLiteral("xesam:trackNumber")) == static_cast<int>(track)) {
@@ -73,7 +77,7 @@ void MprisPlayer::SongSelected(unsigned track) {
 void MprisPlayer::Raise() {
     // Before start-up has shown the window (an error box may still be up) it stays as it is:
     // start-up shows it in its own time.
-    if (window_ == nullptr || !window_->isVisible()) {
+    if (Controller() == nullptr || !window_->isVisible()) {
         return;
     }
     if (window_->isMinimized()) {
@@ -84,20 +88,21 @@ void MprisPlayer::Raise() {
 }
 
 void MprisPlayer::Quit() {
-    if (window_ != nullptr) {
-        window_->lbl_closeClick();
+    HollowApplication* app = HollowApplication::Instance();
+    if (Controller() != nullptr && app != nullptr) {
+        app->RequestEnd();
     }
 }
 
 void MprisPlayer::Next() {
-    if (window_ != nullptr) {
-        window_->Controller().Advance();
+    if (PlayerController* controller = Controller()) {
+        controller->Advance();
     }
 }
 
 void MprisPlayer::Previous() {
-    if (window_ != nullptr) {
-        window_->Controller().StepBack();
+    if (PlayerController* controller = Controller()) {
+        controller->StepBack();
     }
 }
 

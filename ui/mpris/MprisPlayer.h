@@ -8,26 +8,26 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <QWidget>
 
+#include "PlayerController.h"
 #include "SongListener.h"
 #include "SongTimes.h"
 #include "SoundLibrary.h"
-
-class TForm1;
 
 namespace hollow {
 
 // What the now-playing details take from outside the catalogue, asked afresh at each song.
 struct AlbumDetails {
-    std::function<QString()> albumName;  // empty when unknown
-    std::function<QString()> artUrl;     // empty when there is no picture to point at
+    std::function<QString()> artUrl;  // empty when there is no picture to point at
 };
 
 // The player as the desktop's media controls see it (now-playing panels, media keys,
 // playerctl). Its properties and slots are those of the two media-player interfaces; the
 // adaptors generated from their introspection files forward every call and read to them. It
 // exists before the main window does, so the bus never shows the player's name without it; until
-// the window is attached it answers that nothing plays and its controls do nothing.
+// the main window's controller is attached it answers that nothing plays and its controls do
+// nothing. Songs are named as the album's catalogue names them.
 class MprisPlayer : public QObject, public SongListener {
     Q_OBJECT
     // org.mpris.MediaPlayer2
@@ -59,9 +59,14 @@ class MprisPlayer : public QObject, public SongListener {
 
     explicit MprisPlayer(QObject* parent = nullptr);
 
-    // Follows the main window's controller from now on, telling the song already on, if any;
-    // forgets the window when it is destroyed.
-    void Attach(TForm1& window, SoundLibrary& sound, SongTimes& times, AlbumDetails details);
+    // Follows the controller from now on, telling the song already on, if any; `window` is the
+    // main window Raise brings up. Forgets both when the window is destroyed (it owns the
+    // controller).
+    void Attach(PlayerController& controller, QWidget& window, SoundLibrary& sound,
+                SongTimes& times, AlbumDetails details);
+    // The album's name as the readme gives it (empty when it gives none); told with the songs put
+    // on from now on.
+    void SetAlbumName(const QString& name) { albumName_ = name; }
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
@@ -95,7 +100,7 @@ class MprisPlayer : public QObject, public SongListener {
   public slots:
     // Shows the main window and brings it to the front.
     void Raise();
-    // What clicking "Exit" does.
+    // Asks the program to end, as clicking "Exit" does.
     void Quit();
     // The song after the current one, as the album would play it on (10 wraps to 1).
     void Next();
@@ -118,10 +123,15 @@ class MprisPlayer : public QObject, public SongListener {
     void Seeked(qlonglong position);
 
   private:
-    QPointer<TForm1> window_;
+    // The controller, while the window that owns it lives.
+    PlayerController* Controller() const { return window_ != nullptr ? controller_ : nullptr; }
+
+    QPointer<QWidget> window_;
+    PlayerController* controller_ = nullptr;
     SoundLibrary* sound_ = nullptr;
     SongTimes* times_ = nullptr;
     AlbumDetails details_;
+    QString albumName_;
     QVariantMap metadata_;
 };
 

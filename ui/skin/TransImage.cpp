@@ -32,7 +32,7 @@ QImage CutOut(const QImage& picture, const QRegion& outline) {
 }
 
 QImage LoadPicture(const QString& file) {
-    const QImage image = hollow::ReadImageFile(file);
+    const QImage image = hollow::TakeImageFile(file);
     if (image.isNull()) {
         throw EInvalidGraphic(("Cannot read the picture " + file).toStdString());
     }
