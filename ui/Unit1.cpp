@@ -7,6 +7,7 @@
 
 #include "Forms.h"
 #include "HollowApplication.h"
+#include "Platform.h"
 #include "PlaybackTick.h"
 #include "ShowWindow.h"
 #include "Unit2.h"
@@ -37,12 +38,12 @@ TForm1::TForm1(hollow::SoundLibrary& sound, QWidget* parent)
         connect(app, &hollow::HollowApplication::EndRequested, this, &QWidget::close);
     }
     // The meters change on every tick. Where the window system allows, each gets a window of its
-    // own and takes its picture directly (see TVrControl::drawOnOwnWindow). Their windows are made
+    // own and takes its picture directly (see Platform::OwnWindowFor). Their windows are made
     // in stacking order, lowest first, so the one-pixel overlaps look as before.
     for (TVrControl* meter :
          {static_cast<TVrControl*>(ui_->rightlevel), static_cast<TVrControl*>(ui_->leftlevel),
           static_cast<TVrControl*>(ui_->VrSpectrum1)}) {
-        meter->drawOnOwnWindow();
+        meter->drawOnOwnWindow(hollow::Platform::Current().OwnWindowFor(*meter));
     }
 }
 

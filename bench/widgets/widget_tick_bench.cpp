@@ -16,6 +16,7 @@
 #include <ctime>
 
 #include "AccessibleFactory.h"
+#include "Platform.h"
 #include "TVrLevelBar.h"
 #include "TVrSlider.h"
 #include "TVrSpectrum.h"
@@ -141,8 +142,10 @@ int main(int argc, char** argv) {
     const double batched = MeasureBatched(panel, kTicks, true);
     std::printf("  values change, one batch    : %8.2f us CPU/tick\n", batched);
     // Lowest first, as the main window stacks them.
-    if (panel.right.drawOnOwnWindow() && panel.left.drawOnOwnWindow() &&
-        panel.spectrum.drawOnOwnWindow()) {
+    const hollow::Platform& platform = hollow::Platform::Current();
+    if (panel.right.drawOnOwnWindow(platform.OwnWindowFor(panel.right)) &&
+        panel.left.drawOnOwnWindow(platform.OwnWindowFor(panel.left)) &&
+        panel.spectrum.drawOnOwnWindow(platform.OwnWindowFor(panel.spectrum))) {
         QCoreApplication::processEvents();
         MeasureBatched(panel, 200, true);
         const double own = MeasureBatched(panel, kTicks, true);

@@ -1,8 +1,12 @@
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
+#include <memory>
 
+#include "OwnWindowWriter.h"
 #include "PaintProbe.h"
 #include "PixelCheck.h"
+#include "Platform.h"
 #include "TVrLevelBar.h"
 
 namespace {
@@ -35,6 +39,22 @@ QColor ExpectedLevelPixel(int x, int y, bool anchoredLeft, int written) {
     }
     return segment <= 19 ? kLime : segment <= 27 ? kYellow : kRed;
 }
+
+// A window of the control's own, as the platform would give it: what is put lands in `shown`.
+class RecordingWriter final : public OwnWindowWriter {
+  public:
+    RecordingWriter(QImage& shown, int& sends) : shown_(shown), sends_(sends) {}
+    void Put(const QImage& picture, const QRect& area) override {
+        QPainter painter(&shown_);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area, picture, area);
+    }
+    void Send() const override { ++sends_; }
+
+  private:
+    QImage& shown_;
+    int& sends_;
+};
 
 }  // namespace
 
@@ -193,16 +213,37 @@ class LevelBarTest : public QObject {
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // Presses on a meter belong to the window (it starts the window drag there).
-    // Off X11 and Wayland (here offscreen) a control keeps being painted by Qt, in its parent's
-    // window.
+    // Off X11 and Wayland (here offscreen) the platform has no window to give: the control keeps
+    // being painted by Qt, in its parent's window.
     void drawsOnItsOwnWindowOnlyOnX11OrWayland() {
         QWidget window;
         TVrLevelBar bar(&window);
         window.winId();
-        QVERIFY(!bar.drawOnOwnWindow());
+        QVERIFY(!bar.drawOnOwnWindow(hollow::Platform::Current().OwnWindowFor(bar)));
         QCOMPARE(bar.internalWinId(), WId(0));
         QVERIFY(!bar.testAttribute(Qt::WA_PaintOnScreen));
+    }
+
+    // Handed a writer, the control puts every change through it and sends it on at once.
+    void drawsThroughTheWriterHandedIn() {
+        QWidget window;
+        window.resize(100, 40);
+        TVrLevelBar bar(&window);
+        SetUpAsInWindow(bar, TVrLevelBar::psBottomLeft);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QImage shown(bar.size(), QImage::Format_RGB32);
+        shown.fill(Qt::magenta);
+        int sends = 0;
+        QVERIFY(bar.drawOnOwnWindow(std::make_unique<RecordingWriter>(shown, sends)));
+        QVERIFY(bar.testAttribute(Qt::WA_PaintOnScreen));
+        bar.setPosition(1);
+        const int sendsBefore = sends;
+        bar.setPosition(77);
+        QVERIFY(sends > sendsBefore);
+        const QString mismatch = FirstPixelMismatch(
+            shown, [](int x, int y) { return ExpectedLevelPixel(x, y, true, 77); });
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     void pressesReachTheParent() {

@@ -10,6 +10,7 @@
 
 #include "PaintProbe.h"
 #include "PixelCheck.h"
+#include "Platform.h"
 #include "TVrLevelBar.h"
 #include "TVrSpectrum.h"
 
@@ -104,7 +105,7 @@ class OwnWindowTest : public QObject {
         for (TVrControl* meter :
              {static_cast<TVrControl*>(&shown_->right), static_cast<TVrControl*>(&shown_->left),
               static_cast<TVrControl*>(&shown_->spectrum)}) {
-            QVERIFY(meter->drawOnOwnWindow());
+            QVERIFY(meter->drawOnOwnWindow(hollow::Platform::Current().OwnWindowFor(*meter)));
         }
         for (Meters* m : {shown_.get(), painted_.get()}) {
             m->window.show();

@@ -8,11 +8,11 @@
 #include <QSocketNotifier>
 
 #include "ApplicationTitle.h"
-#include "CompositorFrames.h"
 #include "EndSignals.h"
 #include "ErrorText.h"
 #include "Errors.h"
 #include "ImageFile.h"
+#include "Platform.h"
 #include "SkinFonts.h"
 #include "SkinResources.h"
 
@@ -55,7 +55,7 @@ HollowApplication::HollowApplication(int& argc, char** argv)
     // The program's app id, the installed desktop entry's name: Wayland docks find the icon and
     // name through it (X11 ones through the entry's StartupWMClass, the WM_CLASS above).
     setDesktopFileName(QStringLiteral(HOLLOW_APP_ID));
-    LeaveFramesToTheCompositor();
+    Platform::Current().PrepareFirstWindow();
     // Only the main window's close ends the program; hiding the last visible window does not.
     setQuitOnLastWindowClosed(false);
     RegisterSkinFonts();

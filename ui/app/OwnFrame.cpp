@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "CompositorFrames.h"
+#include "Platform.h"
 
 namespace hollow {
 namespace {
@@ -106,7 +106,7 @@ class OwnTitleBar final : public QWidget {
 }  // namespace
 
 void GiveOwnFrame(QWidget& window) {
-    if (!WindowsNeedOwnFrames()) {
+    if (!Platform::Current().WindowsNeedOwnFrames()) {
         return;
     }
     // The window grows by the bar.

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 
-#include <QPoint>
-#include <QPointF>
-#include <QPointer>
 #include <QWidget>
+
+#include "CompositorMove.h"
+#include "HeldFirstMove.h"
+#include "WindowMove.h"
 
 // The window-shaping component of a skinned window. It has nothing to show; it sits in the
 // window's layout after the visible controls so that, when AutoTransparent is switched on, the
@@ -13,16 +14,12 @@
 // frame, nothing drawn and no pointer input outside the outline.
 //
 // While Dragable is on, a left press on the window's own surface is delivered as usual and then
-// moves the whole window until the button is released; that release is consumed, so the press
-// never becomes a click. Right presses and the second press of a double click move nothing.
-// Controls marked with the dynamic property "OwnWindow" take their own presses and never start
-// a move. The window follows the pointer by itself wherever it may place itself (X11, with or
-// without a window manager); on Wayland the compositor is asked to move it.
-//
-// Once the compositor has the press, what reaches the window afterwards differs from one
-// compositor to the next: the release, a leave and an enter, or nothing at all (mutter, after a
-// press that never moved). So the move ends with whatever comes next, and until the button is
-// pressed again no motion counts as one made with the button held.
+// moves the whole window until the button is released (WindowMove); that release is consumed, so
+// the press never becomes a click. Right presses and the second press of a double click move
+// nothing. Controls marked with the dynamic property "TakesOwnPresses" take their own presses and
+// never start a move. The window follows the pointer by itself wherever it may place itself
+// (X11, with or without a window manager); where only the compositor may (Wayland), the
+// compositor is asked to move it (CompositorMove).
 class TTransparentForm : public QWidget {
     Q_OBJECT
     Q_PROPERTY(bool Dragable READ dragable WRITE setDragable)
@@ -32,6 +29,7 @@ class TTransparentForm : public QWidget {
   public:
     // The owner must be the window itself; anything else fails with "Owner must be a TForm!".
     explicit TTransparentForm(QWidget* parent = nullptr);
+    ~TTransparentForm() override;
 
     bool dragable() const { return dragable_; }
     void setDragable(bool on) { dragable_ = on; }
@@ -42,24 +40,15 @@ class TTransparentForm : public QWidget {
     void setAlwaysOnTop(bool on);
 
     // True from a moving press until its button is released.
-    bool moving() const { return moving_; }
+    bool moving() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Whether the window system's shape alone hides everything drawn outside the outline (X11).
-    static bool ShapeClipsDrawing();
     void ApplyOutline();
     void WatchSurface();
     bool OnPress(QWidget* target, QMouseEvent* event);
-    bool OnMoveWhileMoving(QMouseEvent* event);
-    bool StartSystemMove();
-    bool OnWindowEvent(QEvent* event);
-    void EndSystemMove();
-    void SendAsHover(const QMouseEvent* motion);
-    void HoldMove(QWidget* target, const QMouseEvent* event);
-    void ReplayHeldMove();
     bool TakesOwnPresses(const QWidget* widget) const;
 
     QWidget* form_ = nullptr;
@@ -67,32 +56,11 @@ class TTransparentForm : public QWidget {
     bool autoTransparent_ = false;
     bool alwaysOnTop_ = false;
     bool outlineMade_ = false;
-
-    // How the window follows the pointer: by the compositor, or by ourselves.
-    enum class Mode { System, Manual };
-
     bool delivering_ = false;  // a press is being handed on before a move starts
-    bool moving_ = false;      // between a move's press and its release
-    Mode mode_ = Mode::Manual;
-    QPoint grabOffset_;  // pointer position less window position at the press
-    // From a press handed to the compositor until the next event of the pointer.
-    bool compositorMoving_ = false;
-    // The compositor kept the release: the platform still reports the left button held until
-    // the next press or release.
-    bool releaseMissed_ = false;
-    bool sendingToWindow_ = false;
 
-    // The first pointer move after the pointer entered the window waits for one turn of the
-    // event loop, or for the next pointer event if that comes first: when the window appeared
-    // under a resting pointer, a press there arrives as a move to that spot plus the press, and
-    // such a move must not count as a move over a label.
-    struct HeldMove {
-        QPointer<QWidget> target;
-        QPointF position;
-        QPointF globalPosition;
-        quint64 timestamp = 0;
-    };
-    bool holdNextMove_ = false;
-    bool replaying_ = false;
-    std::optional<HeldMove> held_;
+    // The window following the pointer by itself; and, where only the compositor may place
+    // windows, the compositor moving it (ours takes over if the compositor refuses a press).
+    WindowMove ownMove_;
+    std::unique_ptr<CompositorMove> compositorMove_;
+    HeldFirstMove heldFirstMove_;
 };

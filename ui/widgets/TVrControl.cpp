@@ -1,11 +1,9 @@
 #include "TVrControl.h"
 
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "WaylandSurfaceWriter.h"
-#include "X11WindowWriter.h"
+#include "OwnWindowWriter.h"
 
 TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
     // Every pixel is painted from the frame, so Qt need not clear anything first.
@@ -14,36 +12,18 @@ TVrControl::TVrControl(QWidget* parent) : QWidget(parent) {
 
 TVrControl::~TVrControl() = default;
 
-bool TVrControl::drawOnOwnWindow() {
+bool TVrControl::drawOnOwnWindow(std::unique_ptr<OwnWindowWriter> writer) {
     if (ownWindow_) {
         return true;
     }
-    if (composesTransparency()) {
+    if (writer == nullptr || composesTransparency()) {
         return false;
     }
-    // On Wayland the writer comes first: Qt 6.4 never shows what it paints for a native child
-    // window, so the control takes a window only once its pictures have a way to the screen.
-    ownWindow_ = WaylandSurfaceWriter::For(*this);
-    // On a scaled screen each picture pixel covers several window pixels: Qt's path enlarges.
-    if (!ownWindow_ && (QGuiApplication::platformName() != "xcb" || devicePixelRatioF() != 1.0)) {
-        return false;
-    }
-    // Only this control gets a window: by default Qt would give every sibling one too, to keep
-    // alien siblings stacked above it visible. The caller knows none lies above it.
-    const bool siblingsStayed =
-        QCoreApplication::testAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
-    setAttribute(Qt::WA_NativeWindow, true);
-    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, siblingsStayed);
-    if (!ownWindow_) {
-        ownWindow_ = X11WindowWriter::For(*this);
-    }
-    if (ownWindow_) {
-        // Qt then sends paint events (exposures) without a painter and leaves the pixels to us.
-        setAttribute(Qt::WA_PaintOnScreen, true);
-        stale_ = rect();
-    }
-    return ownWindow_ != nullptr;
+    ownWindow_ = std::move(writer);
+    // Qt then sends paint events (exposures) without a painter and leaves the pixels to us.
+    setAttribute(Qt::WA_PaintOnScreen, true);
+    stale_ = rect();
+    return true;
 }
 
 QPaintEngine* TVrControl::paintEngine() const {
@@ -72,7 +52,7 @@ void TVrControl::invalidate(const QRect& area) {
     stale_ |= clipped;
     if (heldUpdates_ == 0) {
         showStale();
-        flushOwnWindows();
+        sendOwnWindow();
     }
 }
 
@@ -97,9 +77,10 @@ void TVrControl::showStale() {
     ownWindow_->Put(frame_, area);
 }
 
-void TVrControl::flushOwnWindows() {
-    X11WindowWriter::Flush();
-    WaylandSurfaceWriter::Flush();
+void TVrControl::sendOwnWindow() const {
+    if (ownWindow_) {
+        ownWindow_->Send();
+    }
 }
 
 TVrUpdateBatch::TVrUpdateBatch(std::initializer_list<TVrControl*> controls) : controls_(controls) {
@@ -112,7 +93,13 @@ TVrUpdateBatch::~TVrUpdateBatch() {
     for (TVrControl* control : controls_) {
         control->releaseUpdates();
     }
-    TVrControl::flushOwnWindows();
+    // All own windows share the application's display connection: one send takes every write.
+    for (const TVrControl* control : controls_) {
+        if (control->ownWindow_) {
+            control->sendOwnWindow();
+            break;
+        }
+    }
 }
 
 void TVrControl::fill(QImage& frame, const QRect& area, const QColor& color) {
@@ -182,7 +169,7 @@ void TVrControl::paintEvent(QPaintEvent* event) {
     }
     if (ownWindow_) {
         ownWindow_->PutExposed(frame_, event->region() | composed);
-        flushOwnWindows();
+        sendOwnWindow();
         return;
     }
     QPainter painter(this);

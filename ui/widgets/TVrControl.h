@@ -43,13 +43,11 @@ class TVrControl : public QWidget {
     explicit TVrControl(QWidget* parent = nullptr);
     ~TVrControl() override;
 
-    // Gives the control a window of its own and writes its picture straight into it, past Qt's
-    // backing store: for a control that changes on every tick. Only where the window system can
-    // take the picture as it stands (X11 or Wayland at scale 1); elsewhere, false and nothing
-    // changes.
-    // The control's top-level window must exist already, and no sibling without a window of its
-    // own may lie above it (it would be hidden under the control's window).
-    bool drawOnOwnWindow();
+    // Draws on a window of the control's own through `writer` (from the platform, which made the
+    // window), straight past Qt's backing store: for a control that changes on every tick. With
+    // no writer, or for a control with transparent parts, false and the control keeps being
+    // painted by Qt.
+    bool drawOnOwnWindow(std::unique_ptr<OwnWindowWriter> writer);
 
     QColor color() const { return color_; }
     void setColor(const QColor& color);
@@ -118,8 +116,8 @@ class TVrControl : public QWidget {
     void releaseUpdates();
     // Asks for the stale area to be shown: a repaint through Qt, or written to the own window.
     void showStale();
-    // Sends what the controls wrote to their own windows: one message to the display server.
-    static void flushOwnWindows();
+    // Sends what the control wrote to its own window.
+    void sendOwnWindow() const;
 
     QColor color_{Qt::black};
     VrOutline outerOutline_ = osOuter;
@@ -127,7 +125,7 @@ class TVrControl : public QWidget {
     QImage frame_;
     QRect stale_;          // bounding rectangle of what must be composed again
     int heldUpdates_ = 0;  // open batches: while above 0, stale_ grows without asking Qt to repaint
-    // Set while drawn on its own X window or Wayland surface.
+    // Set while drawn on a window of its own.
     std::unique_ptr<OwnWindowWriter> ownWindow_;
 };
 

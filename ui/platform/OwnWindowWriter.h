@@ -6,7 +6,7 @@
 
 // Writes a control's pictures straight into a window-system window of its own, past Qt's
 // backing store: an X window (X11WindowWriter) or a Wayland subsurface (WaylandSurfaceWriter).
-// What is written goes out with the writer's static Flush.
+// What is written goes out with Send.
 class OwnWindowWriter {
   public:
     virtual ~OwnWindowWriter() = default;
@@ -20,4 +20,7 @@ class OwnWindowWriter {
             Put(picture, r);
         }
     }
+    // Sends what every writer on the same display connection wrote: one message to the display
+    // server.
+    virtual void Send() const = 0;
 };

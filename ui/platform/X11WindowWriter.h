@@ -30,6 +30,7 @@ class X11WindowWriter final : public OwnWindowWriter {
     void Put(const QImage& picture, const QRect& area) override;
     // Sends everything queued by any writer to the X server: one write, one wake-up.
     static void Flush();
+    void Send() const override { Flush(); }
 
   private:
     X11WindowWriter(void* connection, const QWidget& widget, std::uint32_t gc, std::uint8_t depth,

@@ -38,6 +38,7 @@ class WaylandSurfaceWriter final : public OwnWindowWriter {
     }
     // Sends everything written by any writer to the compositor.
     static void Flush();
+    void Send() const override { Flush(); }
 
     class Connection;
     struct Buffer {
