@@ -7,8 +7,8 @@ is read from both over the same window, so load touches both alike; each round g
 (second build / first), and the report gives the ratios' median and how many rounds had the
 second build lower.
 
-    bench/compare/paired.py --program A/Hollowdisk --program B/Hollowdisk [--runs 10] [--seconds 6]
-                            [--wayland]
+    PYTHONPATH=tests bench/compare/paired.py --program A/Hollowdisk --program B/Hollowdisk
+                                             [--runs 10] [--seconds 6] [--wayland]
 
 Each round starts both (alternating which starts first), lets them settle, reads
 /proc/<pid>/task/*/schedstat of both, waits, reads again, and ends both. Nothing here asserts
@@ -18,19 +18,22 @@ a figure.
 import argparse
 import os
 import statistics
+import shutil
 import subprocess
 import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import compare  # noqa: E402  (services, per-thread CPU, thread roles, ending a program)
+from desk.proc import thread_times
+from desk.project import ALBUM
+from desk.services import stop_services
+from desk.sidebyside import end_process, start_bare, thread_role
 
 SETTLE_S = 2.0  # start-up and the first song's load are not part of a tick's cost
 
 
 def launch(program, env):
-    return subprocess.Popen([program], cwd=os.path.join(compare.ROOT, "album"), env=env,
+    return subprocess.Popen([program], cwd=ALBUM, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
@@ -39,7 +42,7 @@ def by_role(pid, before, after, span):
     roles = {}
     for tid, (name, cpu, sleeps) in after.items():
         _, cpu0, sleeps0 = before.get(tid, (name, 0, 0))
-        role = compare.thread_role(pid, tid, name, "player")
+        role = thread_role(pid, tid, name, "player")
         c, w = roles.get(role, (0.0, 0.0))
         roles[role] = (c + (cpu - cpu0) / 1e6 / span, w + (sleeps - sleeps0) / span)
     roles["whole process"] = (sum(c for c, _ in roles.values()), 0.0)
@@ -51,15 +54,15 @@ def one_round(programs, env, seconds, flip):
     procs = {p: launch(p, env) for p in order}
     try:
         time.sleep(SETTLE_S)
-        before = {p: compare.read_threads(procs[p].pid) for p in programs}
+        before = {p: thread_times(procs[p].pid) for p in programs}
         start = time.monotonic()
         time.sleep(seconds)
-        after = {p: compare.read_threads(procs[p].pid) for p in programs}
+        after = {p: thread_times(procs[p].pid) for p in programs}
         span = time.monotonic() - start
         return [by_role(procs[p].pid, before[p], after[p], span) for p in programs]
     finally:
         for proc in procs.values():
-            compare.end_process(proc)
+            end_process(proc)
 
 
 def main():
@@ -77,7 +80,7 @@ def main():
 
     state = tempfile.mkdtemp(prefix="hollow-paired-")
     try:
-        env, _ = compare.start_services(state, args.wayland)
+        env = start_bare(state, "wayland" if args.wayland else "x11")
         rounds = []
         for i in range(args.runs):
             a, b = one_round(args.program, env, args.seconds, flip=i % 2 == 1)
@@ -87,7 +90,8 @@ def main():
                 for role in ("UI thread", "audio thread", "whole process") if role in a), flush=True)
             time.sleep(0.5)
     finally:
-        compare.stop_services(state)
+        stop_services(state)
+        shutil.rmtree(state, ignore_errors=True)
 
     print(f"\n[A] {args.program[0]}\n[B] {args.program[1]}")
     print(f"{len(rounds)} rounds of {args.seconds} s, both playing at once; medians (ms/s, wake-ups/s)\n")

@@ -8,8 +8,8 @@ the sink's monitor, lets the program settle, then reads over `--seconds` of play
 second of audio (whole process, and the compositor's), and peak RSS (VmHWM) at the end. Prints
 medians per desktop and each player's ratio to openmpt123.
 
-    bench/desktops/compositors.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
-                                  [--desktops wayland,gnome,kde] [--runs 3] [--seconds 8]
+    PYTHONPATH=tests bench/desktops/compositors.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
+                                                   [--desktops wayland,gnome,kde] [--runs 3] [--seconds 8]
 
 Give --program more than once to set builds side by side (say, before and after a change).
 Needs the packages of scripts/setup. Nothing here asserts a figure: the machine is shared and
@@ -24,9 +24,12 @@ import sys
 import tempfile
 import time
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "bench", "compare"))
-import compare  # noqa: E402  (recording the sink, per-thread CPU, the programs' command lines)
+from desk.heard import wait_first_sound
+from desk.layout import TRACK_FILES
+from desk.proc import status
+from desk.project import ALBUM, SOURCE as ROOT
+from desk.services import service_pid, stop_services
+from desk.sidebyside import command_for, cpu_window, end_process, fmt, median, ratio, record, start_bare
 
 # The desktops scripts/services starts, each with the file naming its compositor's pid.
 DESKTOPS = {"wayland": ("sway", "sway"), "gnome": ("GNOME Shell", "gnome-shell"), "kde": ("KWin", "kwin")}
@@ -37,49 +40,31 @@ SETTLE_S = 1.5  # start-up and the song's load are not part of playback's cost
 def start_desktop(state, desktop):
     """A private desktop and sound server; answers the programs' environment and the
     compositor's pid."""
-    services_env = dict(os.environ)
-    for key in ("WAYLAND_DISPLAY", "DISPLAY"):
-        services_env.pop(key, None)
-    services_env["SERVICES_DISPLAY"] = desktop
-    subprocess.run([compare.SERVICES, "start", state], check=True, env=services_env)
-    env = dict(os.environ)
-    with open(os.path.join(state, "env")) as f:
-        for line in f:
-            key, _, value = line.removeprefix("export ").strip().partition("=")
-            env[key] = value
-    env.pop("DISPLAY", None)
-    env["QT_QPA_PLATFORM"] = "wayland"
-    with open(os.path.join(state, DESKTOPS[desktop][1] + ".pid")) as f:
-        compositor_pid = int(f.read().split()[0])  # "PID NAME"
-    return env, compositor_pid
+    env = start_bare(state, desktop)
+    return env, service_pid(state, DESKTOPS[desktop][1])
 
 
-def run_once(kind, program, module, env, compositor_pid, seconds):
+def run_once(kind, program, module, env, compositor_pid, seconds, state):
     """CPU ms per second of audio (the process's, the compositor's) and peak RSS of one run."""
-    rec = compare.Recorder(env)
+    rec = record(env, state)
     time.sleep(0.5)  # the monitor's first block
-    cmd, cwd = compare.command_for(kind, program, module)
+    cmd, cwd = command_for(kind, program, module)
     t0 = time.monotonic()
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        heard = None
-        while heard is None and time.monotonic() < t0 + FIRST_SOUND_S and proc.poll() is None:
-            time.sleep(0.05)
-            samples, offset = rec.samples()
-            if offset is not None:
-                heard = compare.first_audible_after(samples, offset, t0)
+        heard = wait_first_sound(rec, t0, FIRST_SOUND_S, proc)
         if heard is None:
             return {"first_sound_ms": None}
         time.sleep(SETTLE_S)
-        per_thread, compositor_ms = compare.cpu_window(proc.pid, compositor_pid, seconds, [])
+        per_thread, compositor_ms = cpu_window(proc.pid, compositor_pid, seconds, [])
         return {
             "first_sound_ms": (heard - t0) * 1000,
             "process_ms": sum(cpu for cpu, _ in per_thread.values()),
             "compositor_ms": compositor_ms,
-            "peak_rss_mb": compare.status_kb(proc.pid, "VmHWM") / 1024,
+            "peak_rss_mb": status(proc.pid)["VmHWM"] / 1024,
         }
     finally:
-        compare.end_process(proc)
+        end_process(proc)
         rec.stop()
 
 
@@ -102,9 +87,9 @@ def report(table, names, runs, seconds):
     for desktop, results in table.items():
         label = DESKTOPS[desktop][0]
         for title, key in ROWS:
-            values = [compare.median([r.get(key) for r in results[n]]) for n in names]
-            line = f"{label:12s}{title:44s}" + "".join(f"{compare.fmt(v):>10s}" for v in values)
-            line += "".join(f"{compare.ratio(v, values[-1]):>10s}" for v in values[:-1])
+            values = [median([r.get(key) for r in results[n]]) for n in names]
+            line = f"{label:12s}{title:44s}" + "".join(f"{fmt(v):>10s}" for v in values)
+            line += "".join(f"{ratio(v, values[-1]):>10s}" for v in values[:-1])
             print(line)
             label = ""
         missing = {n: sum(r.get("process_ms") is None for r in results[n]) for n in names}
@@ -133,7 +118,7 @@ def main():
     if shutil.which("openmpt123") is None:
         sys.exit("compositors: no openmpt123 (scripts/setup installs it)")
 
-    module = os.path.join(ROOT, "album", compare.harness.TRACK_FILES[0])
+    module = os.path.join(ALBUM, TRACK_FILES[0])
     contenders = [("player", p, p) for p in programs] + [("openmpt123", None, "openmpt123")]
     names = [name for _, _, name in contenders]
     table = {}
@@ -144,13 +129,13 @@ def main():
             results = table[desktop] = {name: [] for name in names}
             for i in range(args.runs):
                 for kind, program, name in contenders:
-                    r = run_once(kind, program, module, env, compositor_pid, args.seconds)
+                    r = run_once(kind, program, module, env, compositor_pid, args.seconds, state)
                     results[name].append(r)
                     print(f"{desktop} run {i + 1} {name}: " + ", ".join(
                         f"{k} {v:.1f}" for k, v in r.items() if v is not None), flush=True)
                     time.sleep(0.5)
         finally:
-            subprocess.run([compare.SERVICES, "stop", state], check=False)
+            stop_services(state)
             shutil.rmtree(state, ignore_errors=True)
     report(table, names, args.runs, args.seconds)
 

@@ -18,12 +18,13 @@ import argparse
 import collections
 import os
 import statistics
-import sys
 import tempfile
 import time
 
 import player_run
 from desk import wayland
+from desk.heard import CLICK_SONGS, window_origin
+from desk.hover import hover_labels
 from desk.layout import TITLE_LABELS
 from desk.pixels import center
 from desk.player import Player
@@ -31,12 +32,7 @@ from desk.proc import mappings, reset_peak, status
 from desk.waits import wait_until
 from desk.x11 import XDesktop
 
-# The comparison bench's pointers and label sweep, until they move into the desk package.
-sys.path.insert(0, os.path.join(player_run.ROOT, "bench", "compare"))
-import compare  # noqa: E402
-
 KIB_PER_MIB = 1024.0
-CLICK_SONGS = compare.CLICK_SONGS
 
 
 def per_file(pid):
@@ -57,7 +53,7 @@ def watch(pid, seconds):
     return top
 
 
-def one_run(program, wayland_desktop, pointer_program):
+def one_run(program, wayland_desktop):
     artifacts = tempfile.mkdtemp(prefix="hd-song-change-")
     desktop = wayland.SwayDesktop(artifacts) if wayland_desktop else XDesktop(artifacts)
     player = None
@@ -70,25 +66,21 @@ def one_run(program, wayland_desktop, pointer_program):
         start = status(pid)
         phases.append(("start-up and 3 s of playing", start["VmRSS"], start["VmHWM"], start["VmRSS"]))
         before = per_file(pid)
-        if wayland_desktop:
-            pointer = compare.WaylandPointer(pointer_program, desktop.env, pid)
-        else:
-            pointer = compare.Pointer(desktop.env["DISPLAY"])
+        origin = window_origin(desktop, pid)
         reset_peak(pid)
         rss0 = status(pid)["VmRSS"]
-        compare.hover_labels(pointer)
+        hover_labels(desktop, origin)
         s = status(pid)
         phases.append(("hovering the labels", rss0, s["VmHWM"], s["VmRSS"]))
         for song in CLICK_SONGS:
-            pointer.move(*center(TITLE_LABELS[song - 1], origin=pointer.origin))
+            desktop.warp(*center(TITLE_LABELS[song - 1], origin=origin))
             time.sleep(0.25)
             reset_peak(pid)
             rss0 = status(pid)["VmRSS"]
-            pointer.click()
+            desktop.stamped_click()
             top = watch(pid, 1.2)
             s = status(pid)
             phases.append((f"click on title {song}", rss0, max(top, s["VmHWM"]), s["VmRSS"]))
-        pointer.close()
         after = per_file(pid)
         return phases, before, after
     finally:
@@ -104,7 +96,7 @@ def main():
     wayland.POINTER = args.pointer
     rises = collections.defaultdict(list)
     for run in range(args.runs):
-        phases, before, after = one_run(args.program, args.wayland, args.pointer)
+        phases, before, after = one_run(args.program, args.wayland)
         print(f"run {run + 1}: MiB            before   peak   after   rise")
         for name, rss0, top, rss1 in phases:
             print(f"  {name:28s} {rss0 / KIB_PER_MIB:6.1f} {top / KIB_PER_MIB:6.1f} {rss1 / KIB_PER_MIB:6.1f}"

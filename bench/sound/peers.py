@@ -1,4 +1,4 @@
-"""What the sound benches need beside compare.py's pieces: Audacious as a peer, loads beside the
+"""What the sound benches need beside the desk package's pieces: Audacious as a peer, loads beside the
 players, and the sound server's own count of underflows.
 
 Audacious runs as people meet it: Debian's `audacious` and `audacious-plugins`, its skinned Qt
@@ -16,7 +16,10 @@ import subprocess
 import threading
 import time
 
-import compare
+from desk.heard import CLICK_SONGS, heard_after
+from desk.layout import TRACK_FILES
+from desk.project import ALBUM, SOURCE as ROOT
+from desk.sidebyside import end_process
 
 AUDACIOUS_SONGS = [1, 3, 5]  # the playlist: song 1 plays, skips go to 3 and 5 as the clicks do
 PLUGINS = {"qtui.so": 0, "skins-qt.so": 1, "qt-spectrum.so": 1, "modplug.so": 0, "pulse_audio.so": 1}
@@ -49,7 +52,7 @@ class Audacious:
             self.audtool("shutdown")
             first.wait(10)
         finally:
-            compare.end_process(first)
+            end_process(first)
         with open(registry) as f:
             lines = f.read().splitlines()
         plugin = None
@@ -65,7 +68,7 @@ class Audacious:
             f.write(CONFIG)
 
     def command(self):
-        files = [os.path.join(compare.ROOT, "album", compare.harness.TRACK_FILES[s - 1]) for s in AUDACIOUS_SONGS]
+        files = [os.path.join(ALBUM, TRACK_FILES[s - 1]) for s in AUDACIOUS_SONGS]
         return ["audacious", "--qt"] + files
 
     def audtool(self, *args):
@@ -75,12 +78,12 @@ class Audacious:
     def skip_changes(self, rec, renders):
         """Skip (audtool playlist-jump) -> new song heard, in ms, for each skip located."""
         found = []
-        for song in compare.CLICK_SONGS:
+        for song in CLICK_SONGS:
             time.sleep(0.25)
             asked = time.monotonic()
             self.audtool("playlist-jump", str(AUDACIOUS_SONGS.index(song) + 1))
             time.sleep(1.2)
-            found += compare.heard_after(rec, renders[song], asked)
+            found += heard_after(rec, renders[song], asked)
         return found
 
 
@@ -103,7 +106,7 @@ class Load:
             folder = os.path.join(self.state, "build-load")
             env = {k: v for k, v in os.environ.items() if not k.startswith("CCACHE")}
             if not os.path.exists(os.path.join(folder, "build.ninja")):
-                subprocess.run(["cmake", "-S", compare.ROOT, "-B", folder, "-G", "Ninja",
+                subprocess.run(["cmake", "-S", ROOT, "-B", folder, "-G", "Ninja",
                                 "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env, check=True,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             script = f"while :; do ninja -C '{folder}' clean >/dev/null; ninja -C '{folder}' -j {2 * cores} >/dev/null 2>&1; done"

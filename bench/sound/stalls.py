@@ -13,9 +13,9 @@ length, the stream's underflows as PulseAudio logs them, the process's CPU per s
 the wake-ups per second of its output thread (openmpt123 and Audacious: the whole process), and
 click on a title (Audacious: a skip) -> new song heard.
 
-    bench/sound/stalls.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
-                          [--rounds 2] [--seconds 30] [--stalls 40,120,250,400]
-                          [--loads idle,1,2,build] [--no-audacious] [--no-clicks]
+    PYTHONPATH=tests bench/sound/stalls.py [--program build/ui/Hollowdisk [--program other/Hollowdisk]]
+                                           [--rounds 2] [--seconds 30] [--stalls 40,120,250,400]
+                                           [--loads idle,1,2,build] [--no-audacious] [--no-clicks]
 
 Needs what bench/compare/compare.py needs, and for Audacious Debian's `audacious` and
 `audacious-plugins` (a bench-only need: apt-get install them by hand). Nothing here asserts a figure.
@@ -23,6 +23,7 @@ Needs what bench/compare/compare.py needs, and for Audacious Debian's `audacious
 
 import argparse
 import os
+import shutil
 import signal
 import statistics
 import subprocess
@@ -33,18 +34,20 @@ import time
 
 import numpy as np
 
-ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-sys.path.insert(0, os.path.join(ROOT, "bench", "compare"))
-import compare  # noqa: E402  (recording, threads, pointer, services, click -> heard)
-import peers  # noqa: E402  (Audacious, loads, underflows)
+import peers  # Audacious, loads, underflows
+from desk.heard import CLICK_SONGS, click_changes, render_start, wait_first_sound, window_origin
+from desk.layout import RATE, TRACK_FILES
+from desk.proc import thread_times
+from desk.project import ALBUM, SOURCE as ROOT
+from desk.sidebyside import command_for, end_process, open_desktop, record, thread_role
 
-RATE = compare.RATE
 GAP_FRAMES = RATE * 5 // 1000
 STALL_EVERY_S = 2.0
 
 
 def silent_runs(samples):
-    """Runs of digital silence longer than 5 ms: their count and total length in ms."""
+    """Runs of digital silence longer than 5 ms anywhere in the span, its edges too (a span with no
+    sound at all is one run): their count and total length in ms."""
     silent = np.all(samples == 0, axis=1).astype(np.int8)
     edges = np.diff(np.concatenate(([0], silent, [0])))
     starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
@@ -67,30 +70,26 @@ def output_wakeups(kind, pid, before, after, span):
     """Wake-ups per second of the output thread (the player's), or of the whole process."""
     total = 0
     for tid, (name, _, sleeps) in after.items():
-        if kind == "player" and compare.thread_role(pid, tid, name, kind) != "audio thread":
+        if kind == "player" and thread_role(pid, tid, name, kind) != "audio thread":
             continue
         total += sleeps - before.get(tid, (name, 0, 0))[2]
     return total / span
 
 
-def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks, audacious, underflows):
+def run_once(kind, program, module, desktop, env, seconds, stall_ms, renders, clicks, audacious, underflows,
+             state):
     result = {}
-    rec = compare.Recorder(env)
+    rec = record(env, state)
     time.sleep(0.5)  # the monitor's first block
     if kind == "audacious":
         cmd, cwd, env = audacious.command(), None, audacious.env
     else:
-        cmd, cwd = compare.command_for(kind, program, module)
+        cmd, cwd = command_for(kind, program, module)
     t0 = time.monotonic()
     proc = subprocess.Popen(cmd, cwd=cwd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stop = threading.Event()
     try:
-        heard = None
-        while heard is None and time.monotonic() < t0 + 10:
-            time.sleep(0.05)
-            samples, offset = rec.samples()
-            if offset is not None:
-                heard = compare.first_audible_after(samples, offset, t0)
+        heard = wait_first_sound(rec, t0, 10)
         if heard is None:
             return None
         time.sleep(1.0)
@@ -99,9 +98,9 @@ def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks, aud
             staller = threading.Thread(target=hold_still, args=(proc.pid, stall_ms, stop), daemon=True)
             staller.start()
         begin = time.monotonic()
-        before = compare.read_threads(proc.pid)
+        before = thread_times(proc.pid)
         time.sleep(seconds)
-        after = compare.read_threads(proc.pid)
+        after = thread_times(proc.pid)
         end = time.monotonic()
         stop.set()
         if staller:
@@ -111,20 +110,18 @@ def run_once(kind, program, module, env, seconds, stall_ms, renders, clicks, aud
                             sum(c for _, c, _ in before.values())) / 1e6 / span
         result["wakeups"] = output_wakeups(kind, proc.pid, before, after, span)
         time.sleep(1.0)  # what was queued at the end reaches the monitor
-        samples, offset = rec.samples()
+        samples, offset = rec.frames_and_start()
         first = int((begin - offset) * RATE)
         last = int((end - offset) * RATE)
         result["gaps"], result["gap_ms"] = silent_runs(samples[first:last])
         result["underflows"], _ = underflows.between(begin, end)
         if kind == "player" and clicks:
-            pointer = compare.Pointer(env["DISPLAY"])
-            result["changes_ms"] = compare.click_changes(pointer, rec, renders)
-            pointer.close()
+            result["changes_ms"] = click_changes(desktop, window_origin(desktop, proc.pid), rec, renders)
         elif kind == "audacious" and clicks:
             result["changes_ms"] = audacious.skip_changes(rec, renders)
     finally:
         stop.set()
-        compare.end_process(proc)
+        end_process(proc)
         rec.stop()
     return result
 
@@ -156,17 +153,16 @@ def main():
     clicks = not args.no_clicks
 
     state = tempfile.mkdtemp(prefix="hollow-stalls-")
-    underflows = None
+    desktop = underflows = None
     try:
-        os.environ["SERVICES_DBUS"] = "1"  # audtool and the player's remote control need a session bus
-        env, _ = compare.start_services(state, False)
-        underflows = peers.Underflows(state, env)
-        module = os.path.join(ROOT, "album", compare.harness.TRACK_FILES[0])
+        # audtool and the player's remote control need a session bus
+        desktop, env, _ = open_desktop(state, False, dbus=True)
+        underflows = peers.Underflows(desktop.dir, env)
+        module = os.path.join(ALBUM, TRACK_FILES[0])
         renders = {}
         if clicks:
-            for song in set(compare.CLICK_SONGS):
-                renders[song] = compare.render_start(
-                    os.path.join(ROOT, "album", compare.harness.TRACK_FILES[song - 1]), state)
+            for song in set(CLICK_SONGS):
+                renders[song] = render_start(os.path.join(ALBUM, TRACK_FILES[song - 1]), state)
         contenders = [("player", p, p) for p in programs] + [("openmpt123", None, "openmpt123")]
         audacious = None
         if not args.no_audacious:
@@ -179,8 +175,8 @@ def main():
             for load, stall in cells:
                 with peers.Load(load, state):
                     for kind, program, name in contenders:
-                        r = run_once(kind, program, module, env, args.seconds, stall, renders,
-                                     clicks and stall == 0, audacious, underflows)
+                        r = run_once(kind, program, module, desktop, env, args.seconds, stall, renders,
+                                     clicks and stall == 0, audacious, underflows, state)
                         results.setdefault((name, load, stall), []).append(r)
                         print(f"round {i + 1} {name} load {load} stall {stall} ms: {r}", flush=True)
         print(f"load average after: {os.getloadavg()[1]:.1f} over 5 min", flush=True)
@@ -188,7 +184,9 @@ def main():
     finally:
         if underflows:
             underflows.close()
-        compare.stop_services(state)
+        if desktop:
+            desktop.close()
+        shutil.rmtree(state, ignore_errors=True)
 
 
 def report(results, contenders, cells, args):

@@ -95,6 +95,18 @@ class Desktop(abc.ABC):
     def release(self):
         """Releases the left button."""
 
+    def warp(self, x, y):
+        """Moves the pointer at once, without a hand's pace (where pointing is direct anyway, as point)."""
+        self.point(x, y)
+
+    def stamped_click(self):
+        """A left click where the pointer is, at once; answers the monotonic time the release was sent
+        (what a click -> reaction figure counts from)."""
+        self.press()
+        sent = time.monotonic()
+        self.release()
+        return sent
+
     def move(self, x, y):
         self.point(x, y)
         time.sleep(0.05 * SLOW)

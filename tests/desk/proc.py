@@ -1,5 +1,5 @@
 """What the kernel says about a running process: its memory (/proc/PID/status, smaps) and its
-processor time (/proc/PID/stat)."""
+processor time (/proc/PID/stat, and each thread's to the nanosecond)."""
 
 import os
 
@@ -59,3 +59,24 @@ def cpu_seconds(pid, tid=None):
     with open(path) as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def thread_times(pid):
+    """Each thread's name, processor time (ns, from schedstat) and voluntary sleeps (context switches),
+    by thread id; empty once the process is gone. A thread that ends while it is read is left out."""
+    threads = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return threads
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                cpu_ns = int(f.read().split()[0])
+            sleeps = status(f"{pid}/task/{tid}")["voluntary_ctxt_switches"]
+        except (FileNotFoundError, ProcessLookupError, KeyError):
+            continue
+        threads[int(tid)] = (name, cpu_ns, sleeps)
+    return threads

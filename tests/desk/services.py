@@ -7,6 +7,7 @@ import subprocess
 
 from desk import envfile
 from desk.project import SOURCE
+from desk.supervisor import Supervisor
 from desk.waits import run_command
 
 COMMAND = os.path.join(SOURCE, "scripts", "services")
@@ -29,6 +30,12 @@ def start_services(folder, options=None, env=None):
 
 def stop_services(folder):
     run_command([COMMAND, "stop", folder], timeout=60)
+
+
+def service_pid(folder, key):
+    """The pid of one service of a started set (key as its pid file names it: xvfb, sway, gnome-shell,
+    kwin, pulseaudio, ...), or None when that service is not running."""
+    return Supervisor(folder).ours(key)
 
 
 def kill_sound(folder):

@@ -64,6 +64,18 @@ class SoundMonitor:
         s = self.samples(since, until)
         return float(np.abs(s).max()) if s.size else 0.0
 
+    def frames_and_start(self):
+        """Every frame so far (int16, frames x 2) and the monotonic time of the first one. A block's
+        frames end when it arrived; the earliest such estimate over the whole recording (the block
+        that waited least) fixes the time line, so a block the scheduler delayed does not move it."""
+        with self.lock:
+            blocks = list(self.blocks)
+        if not blocks:
+            return np.zeros((0, 2), np.int16), None
+        ends = np.cumsum([len(f) for _, f in blocks])
+        start = min(t - n / RATE for (t, _), n in zip(blocks, ends))
+        return np.concatenate([f for _, f in blocks]), start
+
     def last_arrival(self):
         """When the newest block arrived (None before the first)."""
         with self.lock:

@@ -130,6 +130,15 @@ class XDesktop(Desktop):
         xtest.fake_input(self.dpy, X.MotionNotify, x=int(x), y=int(y))
         self.dpy.sync()
 
+    def stamped_click(self):
+        """A left press and release at once (XTEST); answers the monotonic time they were sent."""
+        xtest.fake_input(self.dpy, X.ButtonPress, 1)
+        xtest.fake_input(self.dpy, X.ButtonRelease, 1)
+        self.dpy.flush()
+        sent = time.monotonic()
+        self.dpy.sync()
+        return sent
+
     def grab(self, x, y, w, h):
         """A small part of the screen, quickly (numpy HxWx3)."""
         raw = self.root.get_image(int(x), int(y), w, h, X.ZPixmap, 0xFFFFFFFF)
