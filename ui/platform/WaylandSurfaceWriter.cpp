@@ -78,11 +78,6 @@ wl_display* unflushed = nullptr;
 }  // namespace
 
 std::unique_ptr<WaylandSurfaceWriter> WaylandSurfaceWriter::For(QWidget& widget) {
-    // On a scaled screen each picture pixel covers several surface pixels: Qt's path enlarges.
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")) ||
-        widget.devicePixelRatioF() != 1.0) {
-        return nullptr;
-    }
     std::shared_ptr<Connection> connection = Connection::Get();
     if (connection == nullptr) {
         return nullptr;

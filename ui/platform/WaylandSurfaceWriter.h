@@ -22,7 +22,8 @@ struct wl_buffer;
 class WaylandSurfaceWriter final : public OwnWindowWriter {
   public:
     // A writer for `widget`, whose native window is made when the first picture is written; null
-    // where the picture cannot go out as it stands (not Wayland, a scaled screen, no wl_shm).
+    // where the picture cannot go out as it stands (no Wayland display, no wl_shm). A scaled
+    // screen is the caller's to refuse.
     static std::unique_ptr<WaylandSurfaceWriter> For(QWidget& widget);
 
     ~WaylandSurfaceWriter() override;
