@@ -111,19 +111,37 @@ def read_recording(path):
         return np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, 2)
 
 
+def _long_zero_runs(zero, longer_than):
+    """Runs of True in zero longer than longer_than seconds that lie between the first and the last
+    False: (start, end) frame pairs."""
+    sounding = np.nonzero(~zero)[0]
+    if sounding.size == 0:
+        return []
+    inner = zero[sounding[0]:sounding[-1] + 1]
+    edges = np.diff(np.concatenate([[0], inner.astype(np.int8), [0]]))
+    starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
+    return [(sounding[0] + a, sounding[0] + b) for a, b in zip(starts, ends) if b - a > longer_than * RATE]
+
+
 def silent_runs(frames, longer_than=0.005):
     """Runs of exact digital zero in both channels longer than longer_than seconds, between the
     first and the last sounding frame (where the player's sound broke off, or the song itself is
     silent): a list of (start, length) in seconds from the recording's start."""
-    sounding = np.nonzero((frames != 0).any(axis=1))[0]
-    if sounding.size == 0:
-        return []
-    zero = ~(frames[sounding[0]:sounding[-1] + 1] != 0).any(axis=1)
-    edges = np.diff(np.concatenate([[0], zero.astype(np.int8), [0]]))
-    starts, ends = np.nonzero(edges == 1)[0], np.nonzero(edges == -1)[0]
-    return [((sounding[0] + a) / RATE, (b - a) / RATE) for a, b in zip(starts, ends)
-            if b - a > longer_than * RATE]
+    zero = ~(frames != 0).any(axis=1)
+    return [(a / RATE, (b - a) / RATE) for a, b in _long_zero_runs(zero, longer_than)]
 
+
+def without_dropouts(recording, longer_than=0.005):
+    """A mono recording with its inner runs of exact digital zero longer than longer_than seconds
+    cut out. A sound server that finds a stream empty plays silence and then the rest of the stream
+    as it comes, so what is left joins up sample for sample where the stream lost nothing."""
+    runs = _long_zero_runs(recording == 0, longer_than)
+    if not runs:
+        return recording
+    keep = np.ones(len(recording), bool)
+    for a, b in runs:
+        keep[a:b] = False
+    return recording[keep]
 
 
 class _OpenMpt:
@@ -183,7 +201,18 @@ def similarity_to_song(recording, track, window=0.5):
     """How much of a recording (starting near the song's start) is exactly the song: half-second
     windows of it are each looked up in a clean render of the song's beginning, allowing for the
     delays that output latency and underruns add. Answers the share of windows found (a window
-    counts when it matches at 0.95 or better; a window holding a dropout does not)."""
+    counts when it matches at 0.95 or better). Which song plays is judged here, not whether it plays
+    unbroken, which the silent runs tell: a server that ran dry played silence and then the rest of
+    the stream, so the recording is also judged with those silences cut out; one that dropped sound
+    left a short hole in place of it, which the windows bear as they stand."""
+    share = _share_found(recording, track, window)
+    closed = without_dropouts(recording)
+    if len(closed) < len(recording):
+        share = max(share, _share_found(closed, track, window))
+    return share
+
+
+def _share_found(recording, track, window):
     seconds = len(recording) / RATE
     reference = reference_render(track, int(seconds + 3))
     found = tried = 0

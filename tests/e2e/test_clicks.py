@@ -35,16 +35,6 @@ class ClickTest(E2ETestCase):
         self.desktop.click(*center(label, origin=origin))
         return wait_until(lambda: self.desktop.visible(player.pid, name), 30, what=f"the {name} window")[0]
 
-    def once_painted(self, name, measure, good, timeout=20):
-        """Takes screenshots until what measure reads of one is good: a window that has just appeared
-        may not have painted yet on a busy machine. Answers the last reading, so a failure shows it."""
-        deadline = time.monotonic() + timeout * SLOW
-        while True:
-            value = measure(self.shot(name))
-            if good(value) or time.monotonic() > deadline:
-                return value
-            time.sleep(0.2)
-
     def activate_main(self, player):
         """Brings the main window to the front, as its task-bar button would."""
         self.desktop.xdotool("windowactivate", "--sync", self.desktop.main_window(player.pid)["window"].id)
@@ -97,8 +87,8 @@ class ClickTest(E2ETestCase):
             region = shot[info["y"]:info["y"] + info["height"], info["x"]:info["x"] + info["width"]].astype(int)
             return int(((np.abs(region - 192).max(axis=2) < 50) & (region.min(axis=2) > 120)).sum())
 
-        lit = self.once_painted("info-open", silver_text, lambda n: n > 1000)
-        self.assertGreater(lit, 1000, "the Info window shows no readme text")
+        # A window that has just appeared may not have painted yet on a busy machine.
+        self.wait_shot("info-open", lambda shot: silver_text(shot) > 1000, "the Info window to show the readme text")
 
         self.activate_main(player)
         cover = self.open_window(player, LBL_COVER, "Cover")
@@ -109,8 +99,7 @@ class ClickTest(E2ETestCase):
             shown = shot[cover["y"]:cover["y"] + eh, cover["x"]:cover["x"] + ew].astype(int)
             return float(np.abs(shown - expected).mean())
 
-        off = self.once_painted("cover-open", difference, lambda d: d < 4.0)
-        self.assertLess(off, 4.0, "the Cover window does not show the cover")
+        self.wait_shot("cover-open", lambda shot: difference(shot) < 4.0, "the Cover window to show the cover")
 
         # A second click on Info only raises the one Info window.
         self.activate_main(player)
