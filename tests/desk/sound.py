@@ -201,18 +201,7 @@ def similarity_to_song(recording, track, window=0.5):
     """How much of a recording (starting near the song's start) is exactly the song: half-second
     windows of it are each looked up in a clean render of the song's beginning, allowing for the
     delays that output latency and underruns add. Answers the share of windows found (a window
-    counts when it matches at 0.95 or better). Which song plays is judged here, not whether it plays
-    unbroken, which the silent runs tell: a server that ran dry played silence and then the rest of
-    the stream, so the recording is also judged with those silences cut out; one that dropped sound
-    left a short hole in place of it, which the windows bear as they stand."""
-    share = _share_found(recording, track, window)
-    closed = without_dropouts(recording)
-    if len(closed) < len(recording):
-        share = max(share, _share_found(closed, track, window))
-    return share
-
-
-def _share_found(recording, track, window):
+    counts when it matches at 0.95 or better)."""
     seconds = len(recording) / RATE
     reference = reference_render(track, int(seconds + 3))
     found = tried = 0
@@ -229,7 +218,13 @@ def _share_found(recording, track, window):
 def best_matching_song(recording, candidates=range(1, 11)):
     """The song the recording is (if a good part of it is that song, sample for sample), and the
     share of the recording each song explains."""
-    scores = {t: round(similarity_to_song(recording, t), 3) for t in candidates}
+    # Which song plays is judged here, not whether it plays unbroken, which the silent runs tell. A
+    # server that ran dry played silence and then the rest of the stream, so the recording is also
+    # judged with those silences cut out; one that dropped sound left a short hole in place of it,
+    # which the windows bear as they stand.
+    closed = without_dropouts(recording)
+    versions = [recording] + ([closed] if len(closed) < len(recording) else [])
+    scores = {t: round(max(similarity_to_song(v, t) for v in versions), 3) for t in candidates}
     best = max(scores, key=scores.get)
     return (best if scores[best] >= 0.25 else None), scores
 
