@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QTest>
 #include <QThread>
+#include <QWindow>
 #include <cstdlib>
 #include <memory>
 
@@ -145,8 +146,12 @@ class OwnWindowTest : public QObject {
     }
 
     // Written while hidden, the meters show the latest picture when the window shows again.
+    // Until Qt has read the server's word that the window was unmapped, it still counts the
+    // window as exposed, and waiting for it to be exposed again would return before the server
+    // had asked for the new picture.
     void writesWhileHiddenShowWithTheWindow() {
         shown_->window.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!shown_->window.windowHandle()->isExposed(), 10000);
         shown_->tick(5);
         painted_->tick(5);
         shown_->window.show();
